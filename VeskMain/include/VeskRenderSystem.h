@@ -4,7 +4,11 @@
 #include "VeskColourValue.h"
 #include "VeskCommon.h"
 #include "VeskConfigOptionMap.h"
+#include "VeskLight.h"
+#include "VeskMath.h"
+#include "VeskMatrix4.h"
 #include "VeskMemoryAllocator.h"
+#include "VeskPlane.h"
 #include "VeskRenderSystemCapabilities.h"
 
 namespace Vesk {
@@ -78,6 +82,86 @@ public:
     virtual void clearFrameBuffer(unsigned int buffers, const ColourValue& colour = ColourValue::Black,
                                   Real depth = 1.0f, unsigned short stencil = 0) = 0;
 
+    // Fixed-function state.
+    virtual void setAmbientLight(float r, float g, float b) = 0;
+    virtual void setShadingType(ShadeOptions so) = 0;
+    virtual void setLightingEnabled(bool enabled) = 0;
+    virtual void _useLights(const LightList& lights, unsigned short limit) = 0;
+    /// Whether fixed-function light positions are given relative to the view.
+    virtual bool areFixedFunctionLightsInViewSpace() const { return false; }
+    virtual void _setWorldMatrix(const Matrix4& m) = 0;
+    virtual void _setViewMatrix(const Matrix4& m) = 0;
+    virtual void _setProjectionMatrix(const Matrix4& m) = 0;
+    virtual void _setSurfaceParams(const ColourValue& ambient, const ColourValue& diffuse,
+                                   const ColourValue& specular, const ColourValue& emissive, Real shininess,
+                                   TrackVertexColourType tracking = TVC_NONE) = 0;
+    virtual void _setPointSpritesEnabled(bool enabled) = 0;
+    virtual void _setPointParameters(Real size, bool attenuationEnabled, Real constant, Real linear,
+                                     Real quadratic, Real minSize, Real maxSize) = 0;
+    virtual void _setSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
+                                   SceneBlendOperation op = SBO_ADD) = 0;
+    virtual void _setSeparateSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
+                                           SceneBlendFactor sourceFactorAlpha, SceneBlendFactor destFactorAlpha,
+                                           SceneBlendOperation op = SBO_ADD,
+                                           SceneBlendOperation alphaOp = SBO_ADD) = 0;
+    virtual void _setAlphaRejectSettings(CompareFunction func, unsigned char value, bool alphaToCoverage) = 0;
+    virtual void _setCullingMode(CullingMode mode) = 0;
+    virtual CullingMode _getCullingMode() const { return mCullingMode; }
+    virtual void _setDepthBufferParams(bool depthTest = true, bool depthWrite = true,
+                                       CompareFunction depthFunction = CMPF_LESS_EQUAL) = 0;
+    virtual void _setDepthBufferCheckEnabled(bool enabled = true) = 0;
+    virtual void _setDepthBufferWriteEnabled(bool enabled = true) = 0;
+    virtual void _setDepthBufferFunction(CompareFunction func = CMPF_LESS_EQUAL) = 0;
+    virtual void _setColourBufferWriteEnabled(bool red, bool green, bool blue, bool alpha) = 0;
+    virtual void _setDepthBias(float constantBias, float slopeScaleBias = 0.0f) = 0;
+    virtual void _setFog(FogMode mode = FOG_NONE, const ColourValue& colour = ColourValue::White,
+                         Real expDensity = 1.0f, Real linearStart = 0.0f, Real linearEnd = 1.0f) = 0;
+    virtual void _setPolygonMode(PolygonMode level) = 0;
+    virtual void setStencilCheckEnabled(bool enabled) = 0;
+    virtual void setStencilBufferParams(CompareFunction func = CMPF_ALWAYS_PASS, uint32 refValue = 0,
+                                        uint32 mask = 0xFFFFFFFF, StencilOperation stencilFailOp = SOP_KEEP,
+                                        StencilOperation depthFailOp = SOP_KEEP,
+                                        StencilOperation passOp = SOP_KEEP, bool twoSidedOperation = false) = 0;
+    virtual void setNormaliseNormals(bool normalise) = 0;
+
+    /// Projection matrices in the device's conventions.
+    virtual void _convertProjectionMatrix(const Matrix4& matrix, Matrix4& dest, bool forGpuProgram = false) = 0;
+    virtual void _makeProjectionMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane,
+                                       Matrix4& dest, bool forGpuProgram = false) = 0;
+    virtual void _makeProjectionMatrix(Real left, Real right, Real bottom, Real top, Real nearPlane,
+                                       Real farPlane, Matrix4& dest, bool forGpuProgram = false) = 0;
+    virtual void _makeOrthoMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane,
+                                  Matrix4& dest, bool forGpuProgram = false) = 0;
+    virtual void _applyObliqueDepthProjection(Matrix4& matrix, const Plane& plane, bool forGpuProgram) = 0;
+
+    /// Constants of the device.
+    virtual Real getHorizontalTexelOffset() = 0;
+    virtual Real getVerticalTexelOffset() = 0;
+    virtual Real getMinimumDepthInputValue() = 0;
+    virtual Real getMaximumDepthInputValue() = 0;
+
+    // User clip planes, sent to the device when they changed.
+    virtual void setClipPlanes(const PlaneList& planes);
+    virtual void addClipPlane(const Plane& p);
+    virtual void resetClipPlanes();
+    const PlaneList& getClipPlanes() const { return mClipPlanes; }
+    bool _getClipPlanesDirty() const { return mClipPlanesDirty; }
+
+    virtual void setInvertVertexWinding(bool invert) { mInvertVertexWinding = invert; }
+    virtual bool getInvertVertexWinding() const { return mInvertVertexWinding; }
+
+    /// Repeats each draw this many times (a pass iterated per light, say).
+    void setCurrentPassIterationCount(size_t count) { mCurrentPassIterationCount = count; }
+    /** Depth bias that grows with the pass iteration: base + multiplier x iteration,
+        applied from the second iteration on. */
+    void setDeriveDepthBias(bool derive, float baseValue = 0.0f, float multiplier = 0.0f, float slopeScale = 0.0f)
+    {
+        mDerivedDepthBias = derive;
+        mDerivedDepthBiasBase = baseValue;
+        mDerivedDepthBiasMultiplier = multiplier;
+        mDerivedDepthBiasSlopeScale = slopeScale;
+    }
+
     const DriverVersion& getDriverVersion() const { return mDriverVersion; }
     /// The capabilities in use (detected or custom); null before the first window.
     const RenderSystemCapabilities* getCapabilities() const { return mCurrentCapabilities; }
@@ -106,6 +190,11 @@ public:
                                                         RenderTarget* primary) = 0;
 
 protected:
+    /// Sends the planes to the device.
+    virtual void setClipPlanesImpl(const PlaneList& planes) = 0;
+    /// Moves to the next pass iteration; false when the current draw is done.
+    bool updatePassIterationRenderState();
+
     virtual void fireEvent(const String& name, const NameValuePairList* params = 0);
 
     RenderTargetMap mRenderTargets;
@@ -118,6 +207,17 @@ protected:
     DriverVersion mDriverVersion;
     bool mVSync;
     std::vector<Listener*> mEventListeners;
+
+    PlaneList mClipPlanes;
+    bool mClipPlanesDirty;
+    CullingMode mCullingMode;
+    bool mInvertVertexWinding;
+    size_t mCurrentPassIterationCount;
+    size_t mCurrentPassIterationNum;
+    bool mDerivedDepthBias;
+    float mDerivedDepthBiasBase;
+    float mDerivedDepthBiasMultiplier;
+    float mDerivedDepthBiasSlopeScale;
 };
 
 }

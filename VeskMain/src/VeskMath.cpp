@@ -1,10 +1,13 @@
 #include "VeskColourValue.h"
+#include "VeskFrustum.h"
 #include "VeskMath.h"
 #include "VeskMatrix4.h"
 
 #include <limits>
 
 namespace Vesk {
+
+const Real Frustum::INFINITE_FAR_PLANE_ADJUST = 0.00001f;
 
 const Real Math::PI = 3.14159265358979323846f;
 const Real Math::TWO_PI = 2.0f * 3.14159265358979323846f;

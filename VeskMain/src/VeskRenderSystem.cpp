@@ -12,7 +12,10 @@ namespace Vesk {
 
 RenderSystem::RenderSystem()
     : mActiveRenderTarget(0), mActiveViewport(0), mTextureManager(0), mRealCapabilities(0),
-      mCurrentCapabilities(0), mUseCustomCapabilities(false), mVSync(false)
+      mCurrentCapabilities(0), mUseCustomCapabilities(false), mVSync(false), mClipPlanesDirty(true),
+      mCullingMode(CULL_CLOCKWISE), mInvertVertexWinding(false), mCurrentPassIterationCount(0),
+      mCurrentPassIterationNum(0), mDerivedDepthBias(false), mDerivedDepthBiasBase(0),
+      mDerivedDepthBiasMultiplier(0), mDerivedDepthBiasSlopeScale(0)
 {
 }
 
@@ -145,6 +148,39 @@ void RenderSystem::_swapAllRenderTargetBuffers(bool waitForVsync)
     for (auto& kv : mRenderTargets)
         if (kv.second && kv.second->isActive() && kv.second->isAutoUpdated())
             kv.second->swapBuffers(waitForVsync);
+}
+
+void RenderSystem::setClipPlanes(const PlaneList& planes)
+{
+    if (planes != mClipPlanes)
+    {
+        mClipPlanes = planes;
+        mClipPlanesDirty = true;
+    }
+}
+
+void RenderSystem::addClipPlane(const Plane& p)
+{
+    mClipPlanes.push_back(p);
+    mClipPlanesDirty = true;
+}
+
+void RenderSystem::resetClipPlanes()
+{
+    if (!mClipPlanes.empty())
+    {
+        mClipPlanes.clear();
+        mClipPlanesDirty = true;
+    }
+}
+
+bool RenderSystem::updatePassIterationRenderState()
+{
+    if (mCurrentPassIterationCount <= 1)
+        return false;
+    --mCurrentPassIterationCount;
+    ++mCurrentPassIterationNum;
+    return true;
 }
 
 void RenderSystem::addListener(Listener* l)
