@@ -77,6 +77,8 @@ public:
     GLContext* _getCurrentContext() const { return mCurrentContext; }
     const std::list<GLContext*>& _getBackgroundContexts() const { return mBackgroundContexts; }
     bool isGLInitialised() const { return mGLInitialised; }
+    /// Texture units the fixed-function pipeline uses; known once GL is up.
+    ushort getFixedFunctionTextureUnits() const { return mFixedFunctionTextureUnits; }
 
 private:
     Light* mLights[8];
