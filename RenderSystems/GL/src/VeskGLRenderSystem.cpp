@@ -258,8 +258,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     if (caps->hasCapability(CAP_GL1_5_NOVBO))
         useCoreBufferObjectEntryPoints();
 
-    // Hardware buffer manager: GL buffer objects with CAP_VBO, system memory without;
-    // then the GPU program manager with a factory per supported syntax code.
+    // Here the hardware buffer manager is chosen by CAP_VBO (GL buffer objects, else
+    // system memory), then the GPU program manager gets a factory per supported syntax code.
 
     if (caps->isShaderProfileSupported("glsl"))
         log.logMessage("GLSL support detected");
@@ -271,16 +271,24 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     if (rttMode == 0 && caps->hasCapability(CAP_FBO))
     {
         // Multiple render targets go through glDrawBuffers whichever extension provides it.
+        // Custom capabilities may claim a variant the driver lacks: a null entry point
+        // must not replace a working one.
         if (caps->hasCapability(CAP_FBO_ARB))
-            __glewDrawBuffers = __glewDrawBuffersARB;
+        {
+            if (__glewDrawBuffersARB)
+                __glewDrawBuffers = __glewDrawBuffersARB;
+        }
         else if (caps->hasCapability(CAP_FBO_ATI))
-            __glewDrawBuffers = __glewDrawBuffersATI;
+        {
+            if (__glewDrawBuffersATI)
+                __glewDrawBuffers = __glewDrawBuffersATI;
+        }
     }
     const GLRTTChoice rtt = chooseRTTStrategy(rttMode, *caps);
     if (rtt.fellBack)
         log.logMessage("GL: Warning: capabilities offer frame buffer objects or PBuffers but not "
                        "render to texture; falling back to framebuffer copy");
-    // Each strategy's manager is constructed in its case, before its log lines.
+    // One place decides; each case is where its strategy's manager gets constructed.
     switch (rtt.strategy)
     {
     case GLRTT_FBO:
