@@ -139,6 +139,8 @@ public:
     GLContext* _getCurrentContext() const { return mCurrentContext; }
     const std::list<GLContext*>& _getBackgroundContexts() const { return mBackgroundContexts; }
     bool isGLInitialised() const { return mGLInitialised; }
+    /// Texture units the fixed-function pipeline uses; known once GL is up.
+    ushort getFixedFunctionTextureUnits() const { return mFixedFunctionTextureUnits; }
 
     /// Sends user clip planes (world space, relative to the view); at most six.
     void setClipPlanesImpl(const PlaneList& planes) override;

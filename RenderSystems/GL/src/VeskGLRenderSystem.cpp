@@ -1,6 +1,7 @@
 #include "VeskGLRenderSystem.h"
 
 #include "VeskException.h"
+#include "VeskGLCapabilities.h"
 #include "VeskGLContext.h"
 #include "VeskFrustum.h"
 #include "VeskGLSupport.h"
@@ -224,30 +225,24 @@ void GLRenderSystem::initialiseContext(RenderWindow* primary)
 
 RenderSystemCapabilities* GLRenderSystem::createRenderSystemCapabilities() const
 {
+    GLDriverFacts facts = gatherGLDriverFacts(*mGLSupport);
+    facts.renderSystemName = getName();
+    facts.driverVersion = mDriverVersion;
+
     RenderSystemCapabilities* rsc = new RenderSystemCapabilities();
-    rsc->setCategoryRelevant(CAPS_CATEGORY_GL, true);
-    rsc->setDriverVersion(mDriverVersion);
-
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-    rsc->setDeviceName(renderer ? renderer : "");
-    rsc->setRenderSystemName(getName());
-
-    String vendorName = vendor ? vendor : "";
-    struct { const char* text; GPUVendor vendor; } const vendors[] = {
-        {"NVIDIA", GPU_NVIDIA}, {"ATI", GPU_ATI},       {"Intel", GPU_INTEL}, {"S3", GPU_S3},
-        {"Matrox", GPU_MATROX}, {"3DLabs", GPU_3DLABS}, {"SiS", GPU_SIS},
-    };
-    rsc->setVendor(GPU_UNKNOWN);
-    for (const auto& v : vendors)
-    {
-        if (vendorName.find(v.text) != String::npos)
-        {
-            rsc->setVendor(v.vendor);
-            break;
-        }
-    }
+    fillGLCapabilities(facts, *rsc);
     return rsc;
+}
+
+namespace {
+
+GLint queryMaxTextureCoords()
+{
+    GLint coords = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &coords);
+    return coords;
+}
+
 }
 
 void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabilities* caps, RenderTarget*)
@@ -257,8 +252,70 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
                     "Trying to initialize GLRenderSystem from RenderSystemCapabilities that do not support OpenGL",
                     "GLRenderSystem::initialiseFromRenderSystemCapabilities");
 
-    if (Log* defaultLog = LogManager::getSingleton().getDefaultLog())
+    LogManager& log = LogManager::getSingleton();
+
+    mFixedFunctionTextureUnits = fixedFunctionTextureUnitsFor(*caps, queryMaxTextureCoords);
+
+    if (caps->hasCapability(CAP_GL1_5_NOVBO))
+        useCoreBufferObjectEntryPoints();
+
+    // Here the hardware buffer manager is chosen by CAP_VBO (GL buffer objects, else
+    // system memory), then the GPU program manager gets a factory per supported syntax code.
+
+    if (caps->isShaderProfileSupported("glsl"))
+        log.logMessage("GLSL support detected");
+
+    if (caps->hasCapability(CAP_HWOCCLUSION) && caps->hasCapability(CAP_GL1_5_NOHWOCCLUSION))
+        useCoreOcclusionQueryEntryPoints();
+
+    const int rttMode = rttPreferredMode(getConfigOptions());
+    if (rttMode == 0 && caps->hasCapability(CAP_FBO))
+    {
+        // Multiple render targets go through glDrawBuffers whichever extension provides it.
+        // Custom capabilities may claim a variant the driver lacks: a null entry point
+        // must not replace a working one.
+        if (caps->hasCapability(CAP_FBO_ARB))
+        {
+            if (__glewDrawBuffersARB)
+                __glewDrawBuffers = __glewDrawBuffersARB;
+        }
+        else if (caps->hasCapability(CAP_FBO_ATI))
+        {
+            if (__glewDrawBuffersATI)
+                __glewDrawBuffers = __glewDrawBuffersATI;
+        }
+    }
+    const GLRTTChoice rtt = chooseRTTStrategy(rttMode, *caps);
+    if (rtt.fellBack)
+        log.logMessage("GL: Warning: capabilities offer frame buffer objects or PBuffers but not "
+                       "render to texture; falling back to framebuffer copy");
+    // One place decides; each case is where its strategy's manager gets constructed.
+    switch (rtt.strategy)
+    {
+    case GLRTT_FBO:
+        log.logMessage("GL: Using GL_EXT_framebuffer_object for rendering to textures (best)");
+        break;
+    case GLRTT_PBUFFER:
+        log.logMessage("GL: Using PBuffers for rendering to textures");
+        break;
+    case GLRTT_COPY:
+        log.logMessage("GL: Using framebuffer copy for rendering to textures (worst)");
+        log.logMessage("GL: Warning: RenderTexture size is restricted to size of framebuffer. If you are on "
+                       "Linux, consider using GLX instead of SDL.");
+        break;
+    }
+    // Only frame buffer objects render into several surfaces at once.
+    if (rtt.strategy != GLRTT_FBO)
+        caps->setNumMultiRenderTargets(1);
+
+    if (Log* defaultLog = log.getDefaultLog())
+    {
         caps->log(defaultLog);
+        for (const String& line : describeGLStrategies(*caps, rttMode, rtt))
+            log.logMessage(line);
+    }
+
+    // The texture manager is built on the support object here.
 
     mGLInitialised = true;
 }
