@@ -113,7 +113,9 @@ TEST(MesaCapabilities, BringUpReportsWhatTheDriverOffers)
     for (const Row& r : rows)
         EXPECT_EQ(r.got, r.expect) << r.what;
 
-    const GLint units = std::max(integer(GL_MAX_TEXTURE_UNITS), integer(GL_MAX_TEXTURE_IMAGE_UNITS_ARB));
+    // The driver's image units win over its fixed-function ones, up to the 16 the render system tracks.
+    const GLint units = std::min<GLint>(kMaxTextureUnits, std::max(integer(GL_MAX_TEXTURE_UNITS),
+                                                                   integer(GL_MAX_TEXTURE_IMAGE_UNITS_ARB)));
     EXPECT_EQ(caps.getNumTextureUnits(), units);
     EXPECT_EQ(glrs(e)->getFixedFunctionTextureUnits(), std::min(units, integer(GL_MAX_TEXTURE_COORDS_ARB)));
     EXPECT_EQ(caps.getNumMultiRenderTargets(), std::min(integer(GL_MAX_DRAW_BUFFERS_ARB), 8));

@@ -166,6 +166,9 @@ TEST(CapabilityDetection, GL13DriverReachesLaterFeaturesThroughExtensions)
     EXPECT_TRUE(caps.isShaderProfileSupported("glsl")) << "all four ARB shader extensions";
     EXPECT_FALSE(caps.isShaderProfileSupported("nvgp4"));
     EXPECT_EQ(caps.getNumTextureUnits(), 16) << "image units of fragment programs beyond the 4 units";
+    GLDriverFacts many = gl13WithExtensions();
+    many.maxTextureImageUnits = 32;
+    EXPECT_EQ(detect(many).getNumTextureUnits(), kMaxTextureUnits) << "no more units than the per-unit state holds";
     EXPECT_EQ(caps.getNumMultiRenderTargets(), 4);
     EXPECT_EQ(caps.getVertexProgramConstantFloatCount(), 96);
     EXPECT_EQ(caps.getFragmentProgramConstantFloatCount(), 24);

@@ -7,6 +7,9 @@
 
 namespace Vesk {
 
+/// Texture units the render system keeps state for (its per-unit tables).
+const int kMaxTextureUnits = 16;
+
 /** Everything capability detection looks at, read once from the driver.
     Detection itself is a pure function of this record, so that drivers this
     machine lacks can be described by hand. Queried values are only read by

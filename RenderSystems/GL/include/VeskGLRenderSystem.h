@@ -1,6 +1,7 @@
 #ifndef VESK_GL_RENDER_SYSTEM_H
 #define VESK_GL_RENDER_SYSTEM_H
 
+#include "VeskGLCapabilities.h"
 #include "VeskGLPrerequisites.h"
 #include "VeskMatrix4.h"
 #include "VeskRenderSystem.h"
@@ -154,8 +155,8 @@ private:
     Matrix4 mWorldMatrix;
     FilterOptions mMinFilter;
     FilterOptions mMipFilter;
-    uint32 mTextureCoordIndex[16];
-    GLenum mTextureTypes[16];
+    uint32 mTextureCoordIndex[kMaxTextureUnits];
+    GLenum mTextureTypes[kMaxTextureUnits];
     ushort mFixedFunctionTextureUnits;
     bool mDepthWrite;
     uint32 mStencilMask;

@@ -198,7 +198,8 @@ void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
         // Fragment programs may sample more image units than the fixed pipeline has.
         if (f.ARB_fragment_program)
             units = std::max(units, f.maxTextureImageUnits);
-        rsc.setNumTextureUnits(clampToUShort(units));
+        // The render system keeps per-unit state for 16 units; more would run past it.
+        rsc.setNumTextureUnits(clampToUShort(std::min(units, kMaxTextureUnits)));
     }
     else
     {

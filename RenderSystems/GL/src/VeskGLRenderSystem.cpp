@@ -51,7 +51,7 @@ GLRenderSystem::GLRenderSystem()
     initConfigOptions();
 
     mColourWrite[0] = mColourWrite[1] = mColourWrite[2] = mColourWrite[3] = true;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < kMaxTextureUnits; ++i)
     {
         mTextureCoordIndex[i] = 99;
         mTextureTypes[i] = 0;
