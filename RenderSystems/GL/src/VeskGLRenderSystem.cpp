@@ -2,6 +2,9 @@
 
 #include "VeskException.h"
 #include "VeskGLContext.h"
+#include "VeskGLDefaultHardwareBufferManager.h"
+#include "VeskGLHardwareBufferManager.h"
+#include "VeskGLHardwareOcclusionQuery.h"
 #include "VeskGLSupport.h"
 #include "VeskLogManager.h"
 #include "VeskRenderWindow.h"
@@ -87,6 +90,13 @@ void GLRenderSystem::setConfigOption(const String& name, const String& value)
 
 String GLRenderSystem::validateConfigOptions() { return mGLSupport->validateConfig(); }
 
+HardwareOcclusionQuery* GLRenderSystem::createHardwareOcclusionQuery()
+{
+    GLHardwareOcclusionQuery* ret = new GLHardwareOcclusionQuery();
+    mHwOcclusionQueries.push_back(ret);
+    return ret;
+}
+
 RenderWindow* GLRenderSystem::_initialise(bool autoCreateWindow, const String& windowTitle)
 {
     mGLSupport->start();
@@ -107,6 +117,7 @@ void GLRenderSystem::shutdown()
 
     // The managers arrive with the subsystems that own them; each is deleted here in turn.
     mGpuProgramManager = 0;
+    delete mHardwareBufferManager;
     mHardwareBufferManager = 0;
     mRTTManager = 0;
 
@@ -237,6 +248,12 @@ RenderSystemCapabilities* GLRenderSystem::createRenderSystemCapabilities() const
         {"NVIDIA", GPU_NVIDIA}, {"ATI", GPU_ATI},       {"Intel", GPU_INTEL}, {"S3", GPU_S3},
         {"Matrox", GPU_MATROX}, {"3DLabs", GPU_3DLABS}, {"SiS", GPU_SIS},
     };
+    // Staged here until the full detection lands: the buffer and query paths need these two.
+    if (GLEW_VERSION_1_5 || GLEW_ARB_vertex_buffer_object)
+        rsc->setCapability(CAP_VBO);
+    if (GLEW_VERSION_1_5 || GLEW_ARB_occlusion_query || GLEW_NV_occlusion_query)
+        rsc->setCapability(CAP_HWOCCLUSION);
+
     rsc->setVendor(GPU_UNKNOWN);
     for (const auto& v : vendors)
     {
@@ -255,6 +272,11 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                     "Trying to initialize GLRenderSystem from RenderSystemCapabilities that do not support OpenGL",
                     "GLRenderSystem::initialiseFromRenderSystemCapabilities");
+
+    if (caps->hasCapability(CAP_VBO))
+        mHardwareBufferManager = new GLHardwareBufferManager();
+    else
+        mHardwareBufferManager = new GLDefaultHardwareBufferManager();
 
     if (Log* defaultLog = LogManager::getSingleton().getDefaultLog())
         caps->log(defaultLog);
