@@ -31,19 +31,32 @@ void* HardwareBuffer::lock(size_t offset, size_t length, LockOptions options)
     void* ret;
     if (mUseShadowBuffer)
     {
+        ret = mShadowBuffer->lock(offset, length, options);
+        if (mShadowUpdated)
+        {
+            // An earlier edit has not reached the device yet (updates are suppressed):
+            // the range written at the next update must cover both.
+            size_t end = std::max(mLockStart + mLockSize, offset + length);
+            mLockStart = std::min(mLockStart, offset);
+            mLockSize = end - mLockStart;
+        }
+        else
+        {
+            mLockStart = offset;
+            mLockSize = length;
+        }
         // Anything but a read may change the shadow, which unlock then carries to the device.
         if (options != HBL_READ_ONLY)
             mShadowUpdated = true;
-        ret = mShadowBuffer->lock(offset, length, options);
     }
     else
     {
         // The device half rejects a second lock with its own message.
         ret = lockImpl(offset, length, options);
         mIsLocked = true;
+        mLockStart = offset;
+        mLockSize = length;
     }
-    mLockStart = offset;
-    mLockSize = length;
     return ret;
 }
 
