@@ -11,6 +11,8 @@
 #include "VeskPlane.h"
 #include "VeskRenderSystemCapabilities.h"
 
+#include <list>
+
 namespace Vesk {
 
 /** The engine's abstract renderer. The host keeps the render targets, the
@@ -20,6 +22,7 @@ class _VeskExport RenderSystem : public AllocatedObject
 {
 public:
     typedef std::map<String, RenderTarget*> RenderTargetMap;
+    typedef std::list<HardwareOcclusionQuery*> HardwareOcclusionQueryList;
 
     /// Told of render-system events ("DeviceLost", ...).
     class _VeskExport Listener
@@ -35,6 +38,10 @@ public:
     virtual const String& getName() const = 0;
     virtual ConfigOptionMap& getConfigOptions() = 0;
     virtual void setConfigOption(const String& name, const String& value) = 0;
+    /// A new occlusion query, kept in the list of queries until destroyed.
+    virtual HardwareOcclusionQuery* createHardwareOcclusionQuery() = 0;
+    /// Deletes a query made by createHardwareOcclusionQuery; unknown pointers are ignored.
+    virtual void destroyHardwareOcclusionQuery(HardwareOcclusionQuery* hq);
     /// Empty when the configuration is usable, else the reason.
     virtual String validateConfigOptions() = 0;
 
@@ -218,6 +225,8 @@ protected:
     float mDerivedDepthBiasBase;
     float mDerivedDepthBiasMultiplier;
     float mDerivedDepthBiasSlopeScale;
+
+    HardwareOcclusionQueryList mHwOcclusionQueries;
 };
 
 }

@@ -1,6 +1,7 @@
 #include "VeskRenderSystem.h"
 
 #include "VeskException.h"
+#include "VeskHardwareOcclusionQuery.h"
 #include "VeskLogManager.h"
 #include "VeskRenderTarget.h"
 #include "VeskRenderWindow.h"
@@ -47,6 +48,12 @@ void RenderSystem::useCustomRenderSystemCapabilities(RenderSystemCapabilities* c
 
 void RenderSystem::shutdown()
 {
+    // Queries hold device objects: delete them while the windows' contexts still exist.
+    HardwareOcclusionQueryList queries;
+    queries.swap(mHwOcclusionQueries);
+    for (HardwareOcclusionQuery* q : queries)
+        delete q;
+
     // Windows last: render textures may depend on their contexts.
     std::vector<RenderTarget*> windows, others;
     for (auto& kv : mRenderTargets)
@@ -71,6 +78,16 @@ void RenderSystem::shutdown()
         mCurrentCapabilities = 0;
     delete mRealCapabilities;
     mRealCapabilities = 0;
+}
+
+void RenderSystem::destroyHardwareOcclusionQuery(HardwareOcclusionQuery* hq)
+{
+    auto it = std::find(mHwOcclusionQueries.begin(), mHwOcclusionQueries.end(), hq);
+    if (it != mHwOcclusionQueries.end())
+    {
+        mHwOcclusionQueries.erase(it);
+        delete hq;
+    }
 }
 
 bool RenderSystem::_createRenderWindows(const RenderWindowDescriptionList& descriptions,

@@ -26,6 +26,7 @@ public:
     const String& getName() const override;
     ConfigOptionMap& getConfigOptions() override;
     void setConfigOption(const String& name, const String& value) override;
+    HardwareOcclusionQuery* createHardwareOcclusionQuery() override;
     String validateConfigOptions() override;
     RenderWindow* _initialise(bool autoCreateWindow, const String& windowTitle = "VESK Render Window") override;
     RenderSystemCapabilities* createRenderSystemCapabilities() const override;

@@ -4,6 +4,9 @@
 #include "VeskGLCapabilities.h"
 #include "VeskGLContext.h"
 #include "VeskFrustum.h"
+#include "VeskGLDefaultHardwareBufferManager.h"
+#include "VeskGLHardwareBufferManager.h"
+#include "VeskGLHardwareOcclusionQuery.h"
 #include "VeskGLSupport.h"
 #include "VeskLogManager.h"
 #include "VeskRenderWindow.h"
@@ -89,6 +92,13 @@ void GLRenderSystem::setConfigOption(const String& name, const String& value)
 
 String GLRenderSystem::validateConfigOptions() { return mGLSupport->validateConfig(); }
 
+HardwareOcclusionQuery* GLRenderSystem::createHardwareOcclusionQuery()
+{
+    GLHardwareOcclusionQuery* ret = new GLHardwareOcclusionQuery();
+    mHwOcclusionQueries.push_back(ret);
+    return ret;
+}
+
 RenderWindow* GLRenderSystem::_initialise(bool autoCreateWindow, const String& windowTitle)
 {
     mGLSupport->start();
@@ -109,6 +119,7 @@ void GLRenderSystem::shutdown()
 
     // The managers arrive with the subsystems that own them; each is deleted here in turn.
     mGpuProgramManager = 0;
+    delete mHardwareBufferManager;
     mHardwareBufferManager = 0;
     mRTTManager = 0;
 
@@ -259,8 +270,12 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     if (caps->hasCapability(CAP_GL1_5_NOVBO))
         useCoreBufferObjectEntryPoints();
 
-    // Here the hardware buffer manager is chosen by CAP_VBO (GL buffer objects, else
-    // system memory), then the GPU program manager gets a factory per supported syntax code.
+    if (caps->hasCapability(CAP_VBO))
+        mHardwareBufferManager = new GLHardwareBufferManager();
+    else
+        mHardwareBufferManager = new GLDefaultHardwareBufferManager();
+
+    // Here the GPU program manager gets a factory per supported syntax code.
 
     if (caps->isShaderProfileSupported("glsl"))
         log.logMessage("GLSL support detected");
