@@ -12,7 +12,7 @@ class VertexData;
 class RenderOperation
 {
 public:
-    enum OperationType
+    enum OperationType : int
     {
         OT_POINT_LIST = 1,
         OT_LINE_LIST = 2,

@@ -9,6 +9,7 @@
 #include "VeskMatrix4.h"
 #include "VeskMemoryAllocator.h"
 #include "VeskPlane.h"
+#include "VeskRenderOperation.h"
 #include "VeskRenderSystemCapabilities.h"
 
 #include <list>
@@ -169,6 +170,16 @@ public:
         mDerivedDepthBiasSlopeScale = slopeScale;
     }
 
+    /** Draws one operation. The host counts it in the statistics, sends changed clip
+        planes and starts the pass iterations; the device part draws. */
+    virtual void _render(const RenderOperation& op);
+    void _beginGeometryCount() { mFaceCount = mVertexCount = mBatchCount = 0; }
+    size_t _getFaceCount() const { return mFaceCount; }
+    size_t _getBatchCount() const { return mBatchCount; }
+    size_t _getVertexCount() const { return mVertexCount; }
+    /// The number of texture units in use (units from this one on are disabled).
+    size_t _getDisabledTexUnitsFrom() const { return mDisabledTexUnitsFrom; }
+
     const DriverVersion& getDriverVersion() const { return mDriverVersion; }
     /// The capabilities in use (detected or custom); null before the first window.
     const RenderSystemCapabilities* getCapabilities() const { return mCurrentCapabilities; }
@@ -221,6 +232,12 @@ protected:
     bool mInvertVertexWinding;
     size_t mCurrentPassIterationCount;
     size_t mCurrentPassIterationNum;
+    size_t mPassIterationsLeft;
+    size_t mFaceCount;
+    size_t mVertexCount;
+    size_t mBatchCount;
+    size_t mDisabledTexUnitsFrom;
+    bool mGeometryProgramBound;
     bool mDerivedDepthBias;
     float mDerivedDepthBiasBase;
     float mDerivedDepthBiasMultiplier;

@@ -11,7 +11,7 @@ namespace Vesk {
 class HardwareBufferManagerBase;
 
 /// What a vertex element means.
-enum VertexElementSemantic
+enum VertexElementSemantic : int
 {
     VES_POSITION = 1,
     VES_BLEND_WEIGHTS = 2,
@@ -25,7 +25,7 @@ enum VertexElementSemantic
 };
 
 /// How a vertex element is stored.
-enum VertexElementType
+enum VertexElementType : int
 {
     VET_FLOAT1 = 0,
     VET_FLOAT2 = 1,

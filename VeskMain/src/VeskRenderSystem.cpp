@@ -6,6 +6,7 @@
 #include "VeskRenderTarget.h"
 #include "VeskRenderWindow.h"
 #include "VeskRoot.h"
+#include "VeskVertexIndexData.h"
 
 #include <algorithm>
 
@@ -15,7 +16,8 @@ RenderSystem::RenderSystem()
     : mActiveRenderTarget(0), mActiveViewport(0), mTextureManager(0), mRealCapabilities(0),
       mCurrentCapabilities(0), mUseCustomCapabilities(false), mVSync(false), mClipPlanesDirty(true),
       mCullingMode(CULL_CLOCKWISE), mInvertVertexWinding(false), mCurrentPassIterationCount(0),
-      mCurrentPassIterationNum(0), mDerivedDepthBias(false), mDerivedDepthBiasBase(0),
+      mCurrentPassIterationNum(0), mPassIterationsLeft(0), mFaceCount(0), mVertexCount(0), mBatchCount(0),
+      mDisabledTexUnitsFrom(0), mGeometryProgramBound(false), mDerivedDepthBias(false), mDerivedDepthBiasBase(0),
       mDerivedDepthBiasMultiplier(0), mDerivedDepthBiasSlopeScale(0)
 {
 }
@@ -191,11 +193,41 @@ void RenderSystem::resetClipPlanes()
     }
 }
 
+void RenderSystem::_render(const RenderOperation& op)
+{
+    size_t val = (op.useIndexes && op.indexData) ? op.indexData->indexCount : op.vertexData->vertexCount;
+    // Every pass iteration draws the operation once more.
+    const size_t iterations = mCurrentPassIterationCount > 1 ? mCurrentPassIterationCount : 1;
+    switch (op.operationType)
+    {
+    case RenderOperation::OT_TRIANGLE_LIST:
+        mFaceCount += (val / 3) * iterations;
+        break;
+    case RenderOperation::OT_TRIANGLE_STRIP:
+    case RenderOperation::OT_TRIANGLE_FAN:
+        mFaceCount += (val >= 2 ? val - 2 : 0) * iterations;
+        break;
+    default:
+        break;
+    }
+    mVertexCount += op.vertexData->vertexCount * iterations;
+    mBatchCount += iterations;
+
+    if (mClipPlanesDirty)
+    {
+        setClipPlanesImpl(mClipPlanes);
+        mClipPlanesDirty = false;
+    }
+    mCurrentPassIterationNum = 0;
+    mPassIterationsLeft = iterations;
+}
+
 bool RenderSystem::updatePassIterationRenderState()
 {
-    if (mCurrentPassIterationCount <= 1)
+    // The iteration count stays set for later draws; only this draw's remaining passes count down.
+    if (mPassIterationsLeft <= 1)
         return false;
-    --mCurrentPassIterationCount;
+    --mPassIterationsLeft;
     ++mCurrentPassIterationNum;
     return true;
 }

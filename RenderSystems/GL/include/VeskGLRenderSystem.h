@@ -5,6 +5,7 @@
 #include "VeskGLPrerequisites.h"
 #include "VeskMatrix4.h"
 #include "VeskRenderSystem.h"
+#include "VeskVertexIndexData.h"
 
 #include <list>
 
@@ -91,6 +92,13 @@ public:
                                 StencilOperation depthFailOp = SOP_KEEP, StencilOperation passOp = SOP_KEEP,
                                 bool twoSidedOperation = false) override;
     void setNormaliseNormals(bool normalise) override;
+
+    void _render(const RenderOperation& op) override;
+    /// The draw reads declaration and binding from the operation itself.
+    void setVertexDeclaration(VertexDeclaration*) {}
+    void setVertexBufferBinding(VertexBufferBinding*) {}
+    /// The packed colour type GL takes colours in.
+    VertexElementType getColourVertexElementType() const { return VET_COLOUR_ABGR; }
 
     void _convertProjectionMatrix(const Matrix4& matrix, Matrix4& dest, bool forGpuProgram = false) override;
     void _makeProjectionMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane, Matrix4& dest,

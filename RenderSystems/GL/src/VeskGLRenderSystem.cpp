@@ -6,7 +6,10 @@
 #include "VeskFrustum.h"
 #include "VeskGLDefaultHardwareBufferManager.h"
 #include "VeskGLHardwareBufferManager.h"
+#include "VeskGLHardwareIndexBuffer.h"
+#include "VeskGLHardwareVertexBuffer.h"
 #include "VeskGLHardwareOcclusionQuery.h"
+#include "VeskGLGpuProgram.h"
 #include "VeskGLSupport.h"
 #include "VeskLogManager.h"
 #include "VeskRenderWindow.h"
@@ -362,6 +365,14 @@ void GLRenderSystem::_oneTimeContextInitialization()
 
 void GLRenderSystem::_switchContext(GLContext* context)
 {
+    // Programs are bound per context: take them off the old one, put them on the new one.
+    if (mCurrentVertexProgram)
+        mCurrentVertexProgram->unbindProgram();
+    if (mCurrentGeometryProgram)
+        mCurrentGeometryProgram->unbindProgram();
+    if (mCurrentFragmentProgram)
+        mCurrentFragmentProgram->unbindProgram();
+
     for (ushort i = 0; i < mCurrentLights; ++i)
     {
         glDisable(GL_LIGHT0 + i);
@@ -379,6 +390,13 @@ void GLRenderSystem::_switchContext(GLContext* context)
         _oneTimeContextInitialization();
         mCurrentContext->setInitialized();
     }
+
+    if (mCurrentVertexProgram)
+        mCurrentVertexProgram->bindProgram();
+    if (mCurrentGeometryProgram)
+        mCurrentGeometryProgram->bindProgram();
+    if (mCurrentFragmentProgram)
+        mCurrentFragmentProgram->bindProgram();
 
     // Write masks are per context: the new one must match what the cache says.
     glDepthMask(mDepthWrite);
@@ -1257,5 +1275,185 @@ void GLRenderSystem::setClipPlanesImpl(const PlaneList& planes)
 
     glPopMatrix();
 }
+
+
+// ---------------------------------------------------------------------------
+// Draw submission
+
+void GLRenderSystem::_render(const RenderOperation& op)
+{
+    RenderSystem::_render(op);
+
+    const bool multitexturing = mCurrentCapabilities && mCurrentCapabilities->getNumTextureUnits() > 1;
+    const bool vbo = mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_VBO);
+    const bool secondaryColour = GLEW_EXT_secondary_color != 0;
+    // Generic attributes this draw enables, to disable afterwards (at most one per element).
+    GLuint attribsBound[32];
+    size_t numAttribsBound = 0;
+
+    const VertexBufferBinding* binding = op.vertexData->vertexBufferBinding;
+    for (const VertexElement& elem : op.vertexData->vertexDeclaration->getElements())
+    {
+        if (!binding->isBufferBound(elem.getSource()))
+            continue;
+        const HardwareVertexBufferSharedPtr& vertexBuffer = binding->getBuffer(elem.getSource());
+        const GLsizei stride = static_cast<GLsizei>(vertexBuffer->getVertexSize());
+        const unsigned char* pBufferData;
+        if (vbo)
+        {
+            glBindBufferARB(GL_ARRAY_BUFFER_ARB,
+                            static_cast<const GLHardwareVertexBuffer*>(vertexBuffer.get())->getGLBufferName());
+            pBufferData = reinterpret_cast<const unsigned char*>(elem.getOffset());
+        }
+        else
+        {
+            pBufferData = static_cast<const unsigned char*>(
+                static_cast<const GLDefaultHardwareVertexBuffer*>(vertexBuffer.get())->getDataPointer(elem.getOffset()));
+        }
+        if (op.vertexData->vertexStart)
+            pBufferData += op.vertexData->vertexStart * vertexBuffer->getVertexSize();
+
+        const VertexElementSemantic sem = elem.getSemantic();
+        const GLenum glType = GLHardwareBufferManagerBase::getGLType(elem.getType());
+        const GLint typeCount = VertexElement::getTypeCount(elem.getType());
+
+        if (mCurrentVertexProgram && mCurrentVertexProgram->isAttributeValid(sem, elem.getIndex()))
+        {
+            GLuint attrib = mCurrentVertexProgram->getAttributeIndex(sem, elem.getIndex());
+            const VertexElementType t = elem.getType();
+            const bool colour = t == VET_COLOUR || t == VET_COLOUR_ARGB || t == VET_COLOUR_ABGR;
+            glVertexAttribPointerARB(attrib, colour ? 4 : typeCount, glType, colour ? GL_TRUE : GL_FALSE, stride,
+                                     pBufferData);
+            glEnableVertexAttribArrayARB(attrib);
+            if (numAttribsBound < sizeof(attribsBound) / sizeof(attribsBound[0]))
+                attribsBound[numAttribsBound++] = attrib;
+            continue;
+        }
+
+        switch (sem)
+        {
+        case VES_POSITION:
+            glVertexPointer(typeCount, glType, stride, pBufferData);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            break;
+        case VES_NORMAL:
+            glNormalPointer(glType, stride, pBufferData);
+            glEnableClientState(GL_NORMAL_ARRAY);
+            break;
+        case VES_DIFFUSE:
+            glColorPointer(4, glType, stride, pBufferData);
+            glEnableClientState(GL_COLOR_ARRAY);
+            break;
+        case VES_SPECULAR:
+            if (secondaryColour)
+            {
+                glSecondaryColorPointerEXT(4, glType, stride, pBufferData);
+                glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+            }
+            break;
+        case VES_TEXTURE_COORDINATES:
+            if (mCurrentVertexProgram)
+            {
+                // A vertex program reads set n from unit n.
+                glClientActiveTextureARB(GL_TEXTURE0 + elem.getIndex());
+                glTexCoordPointer(typeCount, glType, stride, pBufferData);
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            }
+            else
+            {
+                // One set may feed several fixed-function units.
+                for (size_t i = 0; i < mDisabledTexUnitsFrom && i < static_cast<size_t>(kMaxTextureUnits); ++i)
+                {
+                    if (mTextureCoordIndex[i] != elem.getIndex() || i >= mFixedFunctionTextureUnits)
+                        continue;
+                    if (multitexturing)
+                        glClientActiveTextureARB(static_cast<GLenum>(GL_TEXTURE0 + i));
+                    glTexCoordPointer(typeCount, glType, stride, pBufferData);
+                    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (multitexturing)
+        glClientActiveTextureARB(GL_TEXTURE0);
+
+    const bool useAdjacency =
+        mGeometryProgramBound && mCurrentGeometryProgram && mCurrentGeometryProgram->isAdjacencyInfoRequired();
+    GLint primType;
+    switch (op.operationType)
+    {
+    case RenderOperation::OT_POINT_LIST: primType = GL_POINTS; break;
+    case RenderOperation::OT_LINE_LIST: primType = useAdjacency ? GL_LINES_ADJACENCY_EXT : GL_LINES; break;
+    case RenderOperation::OT_LINE_STRIP:
+        primType = useAdjacency ? GL_LINE_STRIP_ADJACENCY_EXT : GL_LINE_STRIP;
+        break;
+    case RenderOperation::OT_TRIANGLE_STRIP:
+        primType = useAdjacency ? GL_TRIANGLE_STRIP_ADJACENCY_EXT : GL_TRIANGLE_STRIP;
+        break;
+    case RenderOperation::OT_TRIANGLE_FAN: primType = GL_TRIANGLE_FAN; break;
+    default: primType = useAdjacency ? GL_TRIANGLES_ADJACENCY_EXT : GL_TRIANGLES; break;
+    }
+
+    const void* pIndexes = 0;
+    GLenum indexType = GL_UNSIGNED_SHORT;
+    const bool indexed = op.useIndexes && op.indexData;
+    if (indexed)
+    {
+        const HardwareIndexBufferSharedPtr& ib = op.indexData->indexBuffer;
+        const size_t offset = op.indexData->indexStart * ib->getIndexSize();
+        if (vbo)
+        {
+            glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB,
+                            static_cast<const GLHardwareIndexBuffer*>(ib.get())->getGLBufferName());
+            pIndexes = reinterpret_cast<const void*>(offset);
+        }
+        else
+        {
+            pIndexes = static_cast<const GLDefaultHardwareIndexBuffer*>(ib.get())->getDataPointer(offset);
+        }
+        indexType = ib->getType() == HardwareIndexBuffer::IT_16BIT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    }
+
+    do
+    {
+        // Later iterations of a pass may push their depth further.
+        if (mDerivedDepthBias && mCurrentPassIterationNum > 0)
+            _setDepthBias(mDerivedDepthBiasBase + mDerivedDepthBiasMultiplier * mCurrentPassIterationNum,
+                          mDerivedDepthBiasSlopeScale);
+        if (indexed)
+            glDrawElements(primType, static_cast<GLsizei>(op.indexData->indexCount), indexType, pIndexes);
+        else
+            glDrawArrays(primType, 0, static_cast<GLsizei>(op.vertexData->vertexCount));
+    } while (updatePassIterationRenderState());
+
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (multitexturing)
+    {
+        for (ushort i = 0; i < mFixedFunctionTextureUnits; ++i)
+        {
+            glClientActiveTextureARB(GL_TEXTURE0 + i);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        glClientActiveTextureARB(GL_TEXTURE0);
+    }
+    else
+    {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    if (secondaryColour)
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    for (size_t i = 0; i < numAttribsBound; ++i)
+        glDisableVertexAttribArrayARB(attribsBound[i]);
+    glColor4f(1, 1, 1, 1);
+    if (secondaryColour)
+        glSecondaryColor3fEXT(0.0f, 0.0f, 0.0f);
+}
+
 
 }
