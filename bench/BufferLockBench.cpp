@@ -28,6 +28,9 @@ unsigned long gAllocations = 0;
 }
 
 extern "C" void* __libc_malloc(size_t);
+extern "C" void __libc_free(void*);
+// Under AddressSanitizer its runtime owns malloc; the figures come from the release build.
+#if !defined(__SANITIZE_ADDRESS__)
 extern "C" void* malloc(size_t n)
 {
     if (gCounting)
@@ -43,8 +46,9 @@ void* operator new(size_t n)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { __libc_free(p); }
+void operator delete(void* p, size_t) noexcept { __libc_free(p); }
+#endif
 
 using namespace Vesk;
 using Clock = std::chrono::steady_clock;
@@ -83,6 +87,16 @@ long iterationsFor(size_t bytes, bool quick)
 int main(int argc, char** argv)
 {
     bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+
+    // The hook must see both kinds of allocation, or the zero below means nothing.
+    gCounting = true;
+    {
+        std::vector<int> probe(4);
+    }
+    std::free(std::malloc(16));
+    gCounting = false;
+    if (gAllocations != 2)
+        std::printf("warning: allocation hook inactive (sanitizer build?): allocs/op below are not measured\n");
     if (!std::getenv("DISPLAY"))
     {
         std::fprintf(stderr, "BufferLockBench needs an X display (DISPLAY)\n");
