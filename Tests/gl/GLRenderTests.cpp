@@ -6,6 +6,7 @@
 #include "VeskException.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskHardwareBufferManager.h"
+#include "VeskHardwareOcclusionQuery.h"
 #include "VeskRenderWindow.h"
 #include "VeskViewport.h"
 
@@ -246,4 +247,18 @@ TEST_F(Render, SystemMemoryBuffersDrawTheSame)
     GLint bound = -1;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0) << "client memory, no buffer object";
+}
+
+TEST_F(Render, OcclusionQueryCountsTheDrawnPixels)
+{
+    // A quad over the left quarter of the 64 x 64 window: 16 x 64 pixels.
+    Mesh m(quad(-1, -1, -0.5f, 1, rgba(255, 255, 255)), {}, RenderOperation::OT_TRIANGLE_FAN);
+    HardwareOcclusionQuery* q = e.rs->createHardwareOcclusionQuery();
+    q->beginOcclusionQuery();
+    e.rs->_render(m.op);
+    q->endOcclusionQuery();
+    unsigned int fragments = 0;
+    ASSERT_TRUE(q->pullOcclusionQuery(&fragments));
+    EXPECT_EQ(fragments, 16u * 64u);
+    e.rs->destroyHardwareOcclusionQuery(q);
 }
