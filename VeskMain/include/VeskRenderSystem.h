@@ -1,6 +1,7 @@
 #ifndef VESK_RENDER_SYSTEM_H
 #define VESK_RENDER_SYSTEM_H
 
+#include "VeskBlendMode.h"
 #include "VeskColourValue.h"
 #include "VeskCommon.h"
 #include "VeskConfigOptionMap.h"
@@ -19,6 +20,8 @@ namespace Vesk {
 /** The engine's abstract renderer. The host keeps the render targets, the
     capabilities and the frame bookkeeping; a render-system plug-in implements
     the device-specific operations. */
+class Frustum;
+
 class _VeskExport RenderSystem : public AllocatedObject
 {
 public:
@@ -148,6 +151,26 @@ public:
     virtual Real getMinimumDepthInputValue() = 0;
     virtual Real getMaximumDepthInputValue() = 0;
 
+    // Texture units.
+    virtual void _setTextureCoordSet(size_t unit, size_t index) = 0;
+    virtual void _setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum = 0) = 0;
+    virtual void _setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm) = 0;
+    /// Sets the three filters of a unit: minification, magnification, mip.
+    virtual void _setTextureUnitFiltering(size_t unit, FilterOptions minFilter, FilterOptions magFilter,
+                                          FilterOptions mipFilter);
+    virtual void _setTextureUnitFiltering(size_t unit, FilterType ftype, FilterOptions filter) = 0;
+    virtual void _setTextureLayerAnisotropy(size_t unit, unsigned int maxAnisotropy) = 0;
+    virtual void _setTextureAddressingMode(size_t unit, const UVWAddressingMode& uvw) = 0;
+    virtual void _setTextureBorderColour(size_t unit, const ColourValue& colour) = 0;
+    virtual void _setTextureMipmapBias(size_t unit, float bias) = 0;
+    virtual void _setTextureMatrix(size_t unit, const Matrix4& xform) = 0;
+    /// Projective texturing relative to an origin (camera-relative rendering).
+    virtual void _setTextureProjectionRelativeTo(bool enabled, const Vector3& pos)
+    {
+        mTexProjRelative = enabled;
+        mTexProjRelativeOrigin = pos;
+    }
+
     // User clip planes, sent to the device when they changed.
     virtual void setClipPlanes(const PlaneList& planes);
     virtual void addClipPlane(const Plane& p);
@@ -237,6 +260,10 @@ protected:
     size_t mVertexCount;
     size_t mBatchCount;
     size_t mDisabledTexUnitsFrom;
+    /// The two constant colours each unit's blend last used, per unit.
+    ColourValue mManualBlendColours[16][2];
+    bool mTexProjRelative;
+    Vector3 mTexProjRelativeOrigin;
     bool mGeometryProgramBound;
     bool mDerivedDepthBias;
     float mDerivedDepthBiasBase;

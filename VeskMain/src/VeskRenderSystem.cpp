@@ -17,7 +17,7 @@ RenderSystem::RenderSystem()
       mCurrentCapabilities(0), mUseCustomCapabilities(false), mVSync(false), mClipPlanesDirty(true),
       mCullingMode(CULL_CLOCKWISE), mInvertVertexWinding(false), mCurrentPassIterationCount(0),
       mCurrentPassIterationNum(0), mPassIterationsLeft(0), mFaceCount(0), mVertexCount(0), mBatchCount(0),
-      mDisabledTexUnitsFrom(0), mGeometryProgramBound(false), mDerivedDepthBias(false), mDerivedDepthBiasBase(0),
+      mDisabledTexUnitsFrom(0), mTexProjRelative(false), mGeometryProgramBound(false), mDerivedDepthBias(false), mDerivedDepthBiasBase(0),
       mDerivedDepthBiasMultiplier(0), mDerivedDepthBiasSlopeScale(0)
 {
 }
@@ -167,6 +167,14 @@ void RenderSystem::_swapAllRenderTargetBuffers(bool waitForVsync)
     for (auto& kv : mRenderTargets)
         if (kv.second && kv.second->isActive() && kv.second->isAutoUpdated())
             kv.second->swapBuffers(waitForVsync);
+}
+
+void RenderSystem::_setTextureUnitFiltering(size_t unit, FilterOptions minFilter, FilterOptions magFilter,
+                                            FilterOptions mipFilter)
+{
+    _setTextureUnitFiltering(unit, FT_MIN, minFilter);
+    _setTextureUnitFiltering(unit, FT_MAG, magFilter);
+    _setTextureUnitFiltering(unit, FT_MIP, mipFilter);
 }
 
 void RenderSystem::setClipPlanes(const PlaneList& planes)

@@ -117,6 +117,23 @@ public:
     /// Makes a texture unit active; false when the unit cannot be selected.
     bool activateGLTextureUnit(size_t unit);
 
+    void _setTextureCoordSet(size_t unit, size_t index) override;
+    void _setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum = 0) override;
+    void _setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm) override;
+    using RenderSystem::_setTextureUnitFiltering;
+    void _setTextureUnitFiltering(size_t unit, FilterType ftype, FilterOptions filter) override;
+    void _setTextureLayerAnisotropy(size_t unit, unsigned int maxAnisotropy) override;
+    void _setTextureAddressingMode(size_t unit, const UVWAddressingMode& uvw) override;
+    void _setTextureBorderColour(size_t unit, const ColourValue& colour) override;
+    void _setTextureMipmapBias(size_t unit, float bias) override;
+    void _setTextureMatrix(size_t unit, const Matrix4& xform) override;
+    /// The anisotropy of the unit's texture as GL has it (1 when GL says 0).
+    GLfloat _getCurrentAnisotropy(size_t unit);
+
+    static GLint getTextureAddressingMode(TextureAddressingMode tam);
+    /// The minification filter from the last minification and mip options set on any unit.
+    GLuint getCombinedMinMipFilter() const;
+
     /// Engine matrix (row-major, column vectors) to GL's column-major array.
     static void makeGLMatrix(GLfloat gl_matrix[16], const Matrix4& m);
     static GLint convertCompareFunction(CompareFunction func);
