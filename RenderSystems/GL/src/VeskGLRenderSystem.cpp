@@ -3,6 +3,7 @@
 #include "VeskException.h"
 #include "VeskGLContext.h"
 #include "VeskGLSupport.h"
+#include "VeskGLTextureManager.h"
 #include "VeskLogManager.h"
 #include "VeskRenderWindow.h"
 #include "VeskRoot.h"
@@ -246,6 +247,24 @@ RenderSystemCapabilities* GLRenderSystem::createRenderSystemCapabilities() const
             break;
         }
     }
+
+    // Texture capabilities, staged here until the complete detection lands.
+    if ((GLEW_VERSION_1_4 || GLEW_SGIS_generate_mipmap) && rsc->getVendor() != GPU_INTEL &&
+        rsc->getVendor() != GPU_SIS)
+        rsc->setCapability(CAP_AUTOMIPMAP);
+    if (GLEW_VERSION_1_3 || GLEW_ARB_texture_cube_map || GLEW_EXT_texture_cube_map)
+        rsc->setCapability(CAP_CUBEMAPPING);
+    if (GLEW_VERSION_1_3 || GLEW_ARB_texture_compression)
+    {
+        rsc->setCapability(CAP_TEXTURE_COMPRESSION);
+        if (GLEW_EXT_texture_compression_s3tc)
+            rsc->setCapability(CAP_TEXTURE_COMPRESSION_DXT);
+    }
+    if (GLEW_ARB_texture_non_power_of_two)
+        rsc->setCapability(CAP_NON_POWER_OF_2_TEXTURES);
+    if (GLEW_ATI_texture_float || GLEW_ARB_texture_float)
+        rsc->setCapability(CAP_TEXTURE_FLOAT);
+    rsc->setCapability(CAP_TEXTURE_3D);
     return rsc;
 }
 
@@ -258,6 +277,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
 
     if (Log* defaultLog = LogManager::getSingleton().getDefaultLog())
         caps->log(defaultLog);
+
+    mTextureManager = new GLTextureManager(*mGLSupport);
 
     mGLInitialised = true;
 }
