@@ -11,6 +11,7 @@
 #include "VeskGLHardwareOcclusionQuery.h"
 #include "VeskGLGpuProgram.h"
 #include "VeskGLSupport.h"
+#include "VeskGLTextureManager.h"
 #include "VeskLogManager.h"
 #include "VeskRenderWindow.h"
 #include "VeskRoot.h"
@@ -334,6 +335,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     }
 
     // The texture manager is built on the support object here.
+
+    mTextureManager = new GLTextureManager(*mGLSupport);
 
     mGLInitialised = true;
 }

@@ -1,0 +1,2 @@
+#include "VeskTestSupport.h"
+TEST(GLTexture, Placeholder) {}
