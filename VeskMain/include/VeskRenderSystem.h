@@ -12,6 +12,7 @@
 #include "VeskPlane.h"
 #include "VeskRenderOperation.h"
 #include "VeskRenderSystemCapabilities.h"
+#include "VeskTexture.h"
 
 #include <list>
 
@@ -21,6 +22,7 @@ namespace Vesk {
     capabilities and the frame bookkeeping; a render-system plug-in implements
     the device-specific operations. */
 class Frustum;
+class TextureUnitState;
 
 class _VeskExport RenderSystem : public AllocatedObject
 {
@@ -152,6 +154,13 @@ public:
     virtual Real getMaximumDepthInputValue() = 0;
 
     // Texture units.
+    /// Binds (and with enabled, enables) a texture on a unit; a null texture binds the warning texture.
+    virtual void _setTexture(size_t unit, bool enabled, const TexturePtr& texture) = 0;
+    /// Applies every setting of a unit: texture, coordinates, blending, filtering, addressing, matrix.
+    virtual void _setTextureUnitSettings(size_t unit, TextureUnitState& tl);
+    virtual void _disableTextureUnit(size_t unit);
+    /// Disables the units from this one up to those in use before; the rest count as in use.
+    virtual void _disableTextureUnitsFrom(size_t unit);
     virtual void _setTextureCoordSet(size_t unit, size_t index) = 0;
     virtual void _setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum = 0) = 0;
     virtual void _setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm) = 0;

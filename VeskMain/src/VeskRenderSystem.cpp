@@ -6,6 +6,7 @@
 #include "VeskRenderTarget.h"
 #include "VeskRenderWindow.h"
 #include "VeskRoot.h"
+#include "VeskTextureUnitState.h"
 #include "VeskVertexIndexData.h"
 
 #include <algorithm>
@@ -167,6 +168,39 @@ void RenderSystem::_swapAllRenderTargetBuffers(bool waitForVsync)
     for (auto& kv : mRenderTargets)
         if (kv.second && kv.second->isActive() && kv.second->isAutoUpdated())
             kv.second->swapBuffers(waitForVsync);
+}
+
+void RenderSystem::_setTextureUnitSettings(size_t unit, TextureUnitState& tl)
+{
+    // The texture first: filtering and addressing apply to the target it binds.
+    _setTexture(unit, true, tl.getTexture());
+    _setTextureCoordSet(unit, tl.getTextureCoordSet());
+    _setTextureUnitFiltering(unit, tl.getFiltering(FT_MIN), tl.getFiltering(FT_MAG), tl.getFiltering(FT_MIP));
+    _setTextureLayerAnisotropy(unit, tl.getTextureAnisotropy());
+    _setTextureMipmapBias(unit, tl.getTextureMipmapBias());
+    _setTextureBlendMode(unit, tl.getColourBlendMode());
+    _setTextureBlendMode(unit, tl.getAlphaBlendMode());
+    _setTextureAddressingMode(unit, tl.getTextureAddressingMode());
+    _setTextureBorderColour(unit, tl.getTextureBorderColour());
+    _setTextureCoordCalculation(unit, tl.getCoordCalculation(), tl.getProjector());
+    _setTextureMatrix(unit, tl.getTextureTransform());
+    if (unit + 1 > mDisabledTexUnitsFrom)
+        mDisabledTexUnitsFrom = unit + 1;
+}
+
+void RenderSystem::_disableTextureUnit(size_t unit)
+{
+    _setTexture(unit, false, TexturePtr());
+}
+
+void RenderSystem::_disableTextureUnitsFrom(size_t unit)
+{
+    size_t disableTo = mDisabledTexUnitsFrom;
+    if (mCurrentCapabilities && disableTo > mCurrentCapabilities->getNumTextureUnits())
+        disableTo = mCurrentCapabilities->getNumTextureUnits();
+    mDisabledTexUnitsFrom = unit;
+    for (size_t i = unit; i < disableTo; ++i)
+        _disableTextureUnit(i);
 }
 
 void RenderSystem::_setTextureUnitFiltering(size_t unit, FilterOptions minFilter, FilterOptions magFilter,

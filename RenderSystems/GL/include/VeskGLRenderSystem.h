@@ -117,6 +117,7 @@ public:
     /// Makes a texture unit active; false when the unit cannot be selected.
     bool activateGLTextureUnit(size_t unit);
 
+    void _setTexture(size_t unit, bool enabled, const TexturePtr& texture) override;
     void _setTextureCoordSet(size_t unit, size_t index) override;
     void _setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum = 0) override;
     void _setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm) override;
@@ -166,6 +167,9 @@ public:
     GLContext* _getCurrentContext() const { return mCurrentContext; }
     const std::list<GLContext*>& _getBackgroundContexts() const { return mBackgroundContexts; }
     bool isGLInitialised() const { return mGLInitialised; }
+    /// The GL target enabled on a unit (0 = none), as the render system last set it.
+    GLenum _getTextureType(size_t unit) const { return unit < static_cast<size_t>(kMaxTextureUnits) ? mTextureTypes[unit] : 0; }
+    size_t _getActiveTextureUnit() const { return mActiveTextureUnit; }
     /// Texture units the fixed-function pipeline uses; known once GL is up.
     ushort getFixedFunctionTextureUnits() const { return mFixedFunctionTextureUnits; }
 

@@ -11,6 +11,7 @@
 #include "VeskGLHardwareOcclusionQuery.h"
 #include "VeskGLGpuProgram.h"
 #include "VeskGLSupport.h"
+#include "VeskGLTexture.h"
 #include "VeskGLTextureManager.h"
 #include "VeskLogManager.h"
 #include "VeskRenderWindow.h"
@@ -382,6 +383,9 @@ void GLRenderSystem::_switchContext(GLContext* context)
         mLights[i] = 0;
     }
     mCurrentLights = 0;
+
+    // Leave every unit in a known state; the new context starts from there.
+    _disableTextureUnitsFrom(0);
 
     if (mCurrentContext)
         mCurrentContext->endCurrent();
@@ -1462,6 +1466,56 @@ void GLRenderSystem::_render(const RenderOperation& op)
 
 // ---------------------------------------------------------------------------
 // Texture units
+
+void GLRenderSystem::_setTexture(size_t unit, bool enabled, const TexturePtr& texture)
+{
+    if (unit >= static_cast<size_t>(kMaxTextureUnits))
+        return;
+    const GLenum lastTextureType = mTextureTypes[unit];
+    if (!activateGLTextureUnit(unit))
+        return;
+
+    if (enabled)
+    {
+        GLTexture* tex = static_cast<GLTexture*>(texture.get());
+        if (tex)
+        {
+            // Loads it on first use.
+            if (!tex->isLoaded())
+                tex->load();
+            mTextureTypes[unit] = tex->getGLTextureTarget();
+        }
+        else
+        {
+            mTextureTypes[unit] = GL_TEXTURE_2D;
+        }
+
+        // Units beyond the fixed-function ones serve fragment programs only: bound, never enabled.
+        if (unit < mFixedFunctionTextureUnits)
+        {
+            if (lastTextureType != mTextureTypes[unit] && lastTextureType != 0)
+                glDisable(lastTextureType);
+            glEnable(mTextureTypes[unit]);
+        }
+
+        if (tex)
+            glBindTexture(mTextureTypes[unit], tex->getGLTextureName());
+        else
+            glBindTexture(mTextureTypes[unit],
+                          static_cast<GLTextureManager*>(mTextureManager)->getWarningTextureName());
+    }
+    else
+    {
+        if (unit < mFixedFunctionTextureUnits)
+        {
+            if (lastTextureType != 0)
+                glDisable(lastTextureType);
+            glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    activateGLTextureUnit(0);
+}
 
 void GLRenderSystem::_setTextureCoordSet(size_t unit, size_t index)
 {
