@@ -2,6 +2,7 @@
 
 #include "VeskTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,7 +61,7 @@ Bytes encodeJPG(int width, int height, int comp, const void* pixels, int quality
 
 Bytes encodeDDS(const DDSDesc& d, const Bytes& payload)
 {
-    Bytes out(128, 0);
+    Bytes out(128 + payload.size(), 0);
     auto put = [&](size_t offset, Vesk::uint32 v) {
         for (int i = 0; i < 4; ++i)
             out[offset + i] = static_cast<unsigned char>(v >> (8 * i));
@@ -96,7 +97,7 @@ Bytes encodeDDS(const DDSDesc& d, const Bytes& payload)
     if (d.volume)
         caps2 |= 0x200000;
     put(112, caps2);
-    out.insert(out.end(), payload.begin(), payload.end());
+    std::copy(payload.begin(), payload.end(), out.begin() + 128);
     return out;
 }
 

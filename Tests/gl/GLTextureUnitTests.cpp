@@ -233,12 +233,11 @@ TEST_F(Units, EnabledTargetFollowsTheTextureType)
     rs->_setTexture(beyond, true, flat);
     EXPECT_EQ(boundOn(beyond, GL_TEXTURE_BINDING_2D), static_cast<GLTexture*>(flat.get())->getGLTextureName());
     EXPECT_FALSE(enabledOn(beyond, GL_TEXTURE_2D));
+    // Texture matrices, generation and blending do not exist there: nothing is sent (GL would refuse).
     rs->_setTextureMatrix(beyond, Matrix4::ZERO);
-    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + beyond));
-    GLfloat m[16];
-    glGetFloatv(GL_TEXTURE_MATRIX, m);
-    glActiveTexture(GL_TEXTURE0);
-    EXPECT_EQ(m[0], 1.0f) << "texture matrices are ignored there";
+    rs->_setTextureCoordCalculation(beyond, TEXCALC_ENVIRONMENT_MAP);
+    rs->_setTextureBlendMode(beyond, LayerBlendModeEx());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(Units, BlendOperationsMatchTheirFormulas)

@@ -21,7 +21,8 @@ typedef std::shared_ptr<HardwarePixelBuffer> HardwarePixelBufferSharedPtr;
 class _VeskExport HardwarePixelBuffer : public AllocatedObject
 {
 public:
-    enum Usage
+    /// Texture usage bits (automatic mipmaps, render target) ride along above these.
+    enum Usage : unsigned int
     {
         HBU_STATIC = 1,
         HBU_DYNAMIC = 2,

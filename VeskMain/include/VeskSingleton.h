@@ -2,7 +2,6 @@
 #define VESK_SINGLETON_H
 
 #include <cassert>
-#include <cstddef>
 
 namespace Vesk {
 
@@ -23,12 +22,7 @@ public:
     Singleton()
     {
         assert(!msSingleton && "only one instance allowed");
-        // The object is not a T yet (T's constructor runs after this one), so a checked
-        // downcast would be undefined; the offset of this base inside T is applied by hand.
-        const std::ptrdiff_t offset = reinterpret_cast<std::ptrdiff_t>(reinterpret_cast<T*>(0x1000)) -
-                                      reinterpret_cast<std::ptrdiff_t>(
-                                          static_cast<Singleton<T>*>(reinterpret_cast<T*>(0x1000)));
-        msSingleton = reinterpret_cast<T*>(reinterpret_cast<std::ptrdiff_t>(this) + offset);
+        msSingleton = static_cast<T*>(this);
     }
     ~Singleton() { msSingleton = 0; }
 

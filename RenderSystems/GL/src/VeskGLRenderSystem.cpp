@@ -1691,8 +1691,10 @@ void GLRenderSystem::_setTextureBlendMode(size_t unit, const LayerBlendModeEx& b
     const GLenum source1 = colour ? GL_SOURCE1_RGB : GL_SOURCE1_ALPHA;
     const GLenum source2 = colour ? GL_SOURCE2_RGB : GL_SOURCE2_ALPHA;
     glTexEnvi(GL_TEXTURE_ENV, combine, cmd);
-    glTexEnvi(GL_TEXTURE_ENV, source0, src1op);
-    glTexEnvi(GL_TEXTURE_ENV, source1, src2op);
+    // GL_REPLACE passes its first argument through: "source 2" must put source 2 there.
+    const bool secondFirst = bm.operation == LBX_SOURCE2;
+    glTexEnvi(GL_TEXTURE_ENV, source0, secondFirst ? src2op : src1op);
+    glTexEnvi(GL_TEXTURE_ENV, source1, secondFirst ? src1op : src2op);
     glTexEnvi(GL_TEXTURE_ENV, source2, GL_CONSTANT);
 
     GLint interpolateSource = 0;
