@@ -1,37 +1,29 @@
 #ifndef VESK_GL_HARDWARE_INDEX_BUFFER_H
 #define VESK_GL_HARDWARE_INDEX_BUFFER_H
 
-#include "VeskGLPrerequisites.h"
+#include "VeskGLBufferObject.h"
 #include "VeskHardwareIndexBuffer.h"
 
 namespace Vesk {
 
-/** A index buffer in a GL buffer object (GL 1.5 or GL_ARB_vertex_buffer_object).
-    Short locks are served from the manager's scratch pool, longer ones map the buffer. */
-class GLHardwareIndexBuffer : public HardwareIndexBuffer
+struct GLIndexBufferTraits
+{
+    static constexpr GLenum target = GL_ELEMENT_ARRAY_BUFFER_ARB;
+    static constexpr const char* className = "GLHardwareIndexBuffer";
+    static constexpr const char* createText = "Cannot create GL index buffer";
+    static constexpr const char* lockedText = "Invalid attempt to lock an index buffer that has already been locked";
+    static constexpr const char* outOfMemoryText = "Index Buffer: Out of memory";
+};
+
+/// An index buffer in a GL buffer object.
+class GLHardwareIndexBuffer : public GLBufferObject<HardwareIndexBuffer, GLIndexBufferTraits>
 {
 public:
     GLHardwareIndexBuffer(HardwareBufferManagerBase* mgr, IndexType idxType, size_t numIndexes,
-                          HardwareBuffer::Usage usage, bool useShadowBuffer);
-    ~GLHardwareIndexBuffer() override;
-
-    void readData(size_t offset, size_t length, void* pDest) override;
-    void writeData(size_t offset, size_t length, const void* pSource, bool discardWholeBuffer = false) override;
-    void _updateFromShadow() override;
-
-    GLuint getGLBufferName() const { return mBufferId; }
-
-protected:
-    void* lockImpl(size_t offset, size_t length, LockOptions options) override;
-    void unlockImpl() override;
-
-private:
-    GLuint mBufferId;
-    bool mLockedToScratch;
-    size_t mScratchOffset;
-    size_t mScratchSize;
-    void* mScratchPtr;
-    bool mScratchUploadOnUnlock;
+                          HardwareBuffer::Usage usage, bool useShadowBuffer)
+        : GLBufferObject(mgr, idxType, numIndexes, usage, false, useShadowBuffer)
+    {
+    }
 };
 
 }
