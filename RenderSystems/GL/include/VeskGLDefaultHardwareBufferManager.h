@@ -1,64 +1,31 @@
 #ifndef VESK_GL_DEFAULT_HARDWARE_BUFFER_MANAGER_H
 #define VESK_GL_DEFAULT_HARDWARE_BUFFER_MANAGER_H
 
+#include "VeskDefaultHardwareBufferManager.h"
 #include "VeskGLPrerequisites.h"
-#include "VeskHardwareBufferManager.h"
 
 namespace Vesk {
 
 /** A vertex buffer in system memory, for drivers without buffer objects: the
-    render system hands its memory to GL as a client-side array. */
-class GLDefaultHardwareVertexBuffer : public HardwareVertexBuffer
+    render system hands its memory to GL as a client-side array. The host's
+    system-memory buffer already is exactly that. */
+class GLDefaultHardwareVertexBuffer : public DefaultHardwareVertexBuffer
 {
 public:
-    GLDefaultHardwareVertexBuffer(size_t vertexSize, size_t numVertices, HardwareBuffer::Usage usage);
-    GLDefaultHardwareVertexBuffer(HardwareBufferManagerBase* mgr, size_t vertexSize, size_t numVertices,
-                                  HardwareBuffer::Usage usage);
-    ~GLDefaultHardwareVertexBuffer() override;
-
-    /// The memory itself: no copy, no shadow, no checks.
-    void* lock(size_t offset, size_t length, LockOptions options) override;
-    void unlock() override;
-    void readData(size_t offset, size_t length, void* pDest) override;
-    void writeData(size_t offset, size_t length, const void* pSource, bool discardWholeBuffer = false) override;
-
-    void* getDataPointer(size_t offset) const { return mpData + offset; }
-
-protected:
-    void* lockImpl(size_t offset, size_t length, LockOptions options) override;
-    void unlockImpl() override;
-
-    unsigned char* mpData;
+    using DefaultHardwareVertexBuffer::DefaultHardwareVertexBuffer;
 };
 
 /// An index buffer in system memory, for drivers without buffer objects.
-class GLDefaultHardwareIndexBuffer : public HardwareIndexBuffer
+class GLDefaultHardwareIndexBuffer : public DefaultHardwareIndexBuffer
 {
 public:
-    GLDefaultHardwareIndexBuffer(IndexType idxType, size_t numIndexes, HardwareBuffer::Usage usage);
-    ~GLDefaultHardwareIndexBuffer() override;
-
-    void* lock(size_t offset, size_t length, LockOptions options) override;
-    void unlock() override;
-    void readData(size_t offset, size_t length, void* pDest) override;
-    void writeData(size_t offset, size_t length, const void* pSource, bool discardWholeBuffer = false) override;
-
-    void* getDataPointer(size_t offset) const { return mpData + offset; }
-
-protected:
-    void* lockImpl(size_t offset, size_t length, LockOptions options) override;
-    void unlockImpl() override;
-
-    unsigned char* mpData;
+    using DefaultHardwareIndexBuffer::DefaultHardwareIndexBuffer;
 };
 
 /// The buffer manager for drivers without buffer objects.
-class GLDefaultHardwareBufferManagerBase : public HardwareBufferManagerBase
+class GLDefaultHardwareBufferManagerBase : public DefaultHardwareBufferManagerBase
 {
 public:
-    GLDefaultHardwareBufferManagerBase();
-    ~GLDefaultHardwareBufferManagerBase() override;
-
     /// The shadow flag is ignored: the buffer is its own system-memory copy.
     HardwareVertexBufferSharedPtr createVertexBuffer(size_t vertexSize, size_t numVerts,
                                                      HardwareBuffer::Usage usage,
