@@ -268,10 +268,10 @@ int main(int argc, char** argv)
             b.engineFrame();  // steady state: whatever a first frame sets up is done
             std::pair<unsigned long, unsigned long> a = b.engineAllocations();
             unsigned long rawAllocs = countAllocations([&] { b.rawFrame(); });
-            report.add(caseName, "allocations per _render", double(a.first) / n, 0);
-            report.add(caseName, "allocations per state setter", double(a.second) / (3.0 * n), 0);
-            report.add(caseName, "allocations per frame", double(a.first + a.second), 0);
-            report.add(caseName, "raw loop allocations per frame", double(rawAllocs), 0);
+            // Raw column: the raw loop's allocations per draw, all of them the driver's own.
+            report.add(caseName, "heap allocations per _render (raw: per draw)", double(a.first) / n, double(rawAllocs) / n);
+            report.add(caseName, "heap allocations per state setter", double(a.second) / (3.0 * n), 0);
+            report.add(caseName, "heap allocations/frame", double(a.first + a.second), double(rawAllocs));
         }
     }
     report.print();
