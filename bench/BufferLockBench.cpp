@@ -4,6 +4,8 @@
 //
 // Usage: BufferLockBench [--quick]   (needs DISPLAY; --quick runs few iterations, for callgrind)
 
+#include "VeskBench.h"
+
 #include "VeskGLHardwareBufferManager.h"
 #include "VeskHardwareBufferManager.h"
 #include "VeskRenderSystem.h"
@@ -13,65 +15,39 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <string>
 #include <vector>
 
-// Every heap allocation of the process while counting is on: operator new in any
-// module, and malloc (the host allocator and the driver use it).
-namespace {
-bool gCounting = false;
-unsigned long gAllocations = 0;
-}
-
-extern "C" void* __libc_malloc(size_t);
-extern "C" void __libc_free(void*);
-// Under AddressSanitizer its runtime owns malloc; the figures come from the release build.
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" void* malloc(size_t n)
-{
-    if (gCounting)
-        ++gAllocations;
-    return __libc_malloc(n);
-}
-
-void* operator new(size_t n)
-{
-    if (gCounting)
-        ++gAllocations;
-    if (void* p = __libc_malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { __libc_free(p); }
-void operator delete(void* p, size_t) noexcept { __libc_free(p); }
-#endif
-
 using namespace Vesk;
-using Clock = std::chrono::steady_clock;
+using namespace VeskBench;
 
 namespace {
 
 const size_t BUFFER_SIZE = 65536;
 
-/// Best (lowest) nanoseconds per call of f over a few rounds of `iterations` calls.
-template <typename F> double bestNsPerOp(long iterations, F f)
+/// Nanoseconds per call of f: the median of 5 rounds of `iterations` calls after one warm-up round.
+template <typename F> double nsPerOp(long iterations, F f)
 {
-    double best = 1e30;
-    for (int round = 0; round < 5; ++round)
-    {
-        glFinish();
-        Clock::time_point t0 = Clock::now();
-        for (long i = 0; i < iterations; ++i)
-            f(i);
-        glFinish();
-        double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / iterations;
-        best = std::min(best, ns);
-    }
-    return best;
+    glFinish();
+    return medianNs(1, 5, [&] {
+               for (long i = 0; i < iterations; ++i)
+                   f(i);
+               glFinish();
+           }) /
+           iterations;
+}
+
+/// Instructions per call of f over `iterations` calls (0 when not under callgrind).
+template <typename F> double instructionsPerOp(const std::string& label, long iterations, F f)
+{
+    return double(instructions(label, [&] {
+               for (long i = 0; i < iterations; ++i)
+                   f(i);
+               glFinish();
+           })) /
+           iterations;
 }
 
 long iterationsFor(size_t bytes, bool quick)
@@ -86,32 +62,13 @@ long iterationsFor(size_t bytes, bool quick)
 
 int main(int argc, char** argv)
 {
-    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    Options opt = init(argc, argv, "BufferLockBench");
+    const bool quick = opt.quick;
+    const bool hookWorks = checkAllocHook();
 
-    // The hook must see both kinds of allocation, or the zero below means nothing.
-    gCounting = true;
-    {
-        std::vector<int> probe(4);
-    }
-    std::free(std::malloc(16));
-    gCounting = false;
-    if (gAllocations != 2)
-        std::printf("warning: allocation hook inactive (sanitizer build?): allocs/op below are not measured\n");
-    if (!std::getenv("DISPLAY"))
-    {
-        std::fprintf(stderr, "BufferLockBench needs an X display (DISPLAY)\n");
-        return 2;
-    }
-
-    Root root("BufferLockBench.log");
-    root.loadPlugin("RenderSystem_GL");
-    RenderSystem* rs = root.getRenderSystemByName("OpenGL Rendering Subsystem");
-    if (!rs)
-        return 2;
-    root.setRenderSystem(rs);
-    rs->setConfigOption("Full Screen", "No");
-    root.initialise(false);
-    root.createRenderWindow("bench", 64, 64, false);
+    Engine e("BufferLockBench.log");
+    e.bringUp(64, 64);
+    Report report("BufferLockBench");
 
     HardwareBufferManager& mgr = HardwareBufferManager::getSingleton();
     HardwareVertexBufferSharedPtr vb = mgr.createVertexBuffer(16, BUFFER_SIZE / 16, HardwareBuffer::HBU_DYNAMIC);
@@ -127,8 +84,6 @@ int main(int argc, char** argv)
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, rawName);
     glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, BUFFER_SIZE, source.data());
 
-    std::printf("%-14s %6s %11s %9s %6s %11s %6s %10s %10s\n", "lock", "bytes", "scratch ns", "raw ns", "ratio",
-                "staged ns", "ratio", "allocs/op", "raw allocs");
     const size_t sizes[] = {64, 256, 1024, 4096, 16384, 32764};
     for (int mode = 0; mode < 2; ++mode)
     {
@@ -173,44 +128,74 @@ int main(int argc, char** argv)
                 glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, off, n, client.data());
             };
 
-            double scratchNs = bestNsPerOp(iters, viaScratch);
-            double rawNs = bestNsPerOp(iters, viaRaw);
-            double stagedNs = discard ? bestNsPerOp(iters, viaRawStaged) : rawNs;
+            const std::string caseName = std::string(discard ? "write-discard " : "read-write ") + std::to_string(n) + " B";
+            if (opt.callgrind)
+            {
+                // Warm-up round, then counted rounds of the same number of locks for each path.
+                for (long i = 0; i < iters; ++i)
+                    viaScratch(i), viaRaw(i);
+                double v = instructionsPerOp(caseName + " vesk", iters, viaScratch);
+                double r = instructionsPerOp(caseName + " raw", iters, viaRaw);
+                report.add(caseName, "instructions/lock vs raw", v, r);
+                if (discard)
+                    report.add(caseName, "instructions/lock vs staged", v,
+                               instructionsPerOp(caseName + " staged", iters, viaRawStaged));
+                continue;
+            }
 
-            gAllocations = 0;
-            gCounting = true;
-            for (long i = 0; i < 1000; ++i)
-                viaScratch(i);
-            gCounting = false;
-            double allocsPerOp = gAllocations / 1000.0;
-            gAllocations = 0;
-            gCounting = true;
-            for (long i = 0; i < 1000; ++i)
-                viaRaw(i);
-            gCounting = false;
-            double rawAllocsPerOp = gAllocations / 1000.0;
+            double scratchNs = nsPerOp(iters, viaScratch);
+            double rawNs = nsPerOp(iters, viaRaw);
+            report.add(caseName, "ns/lock vs raw", scratchNs, rawNs);
+            if (discard)
+                report.add(caseName, "ns/lock vs staged", scratchNs, nsPerOp(iters, viaRawStaged));
 
-            std::printf("%-14s %6zu %11.1f %9.1f %6.2f %11.1f %6.2f %10.3f %10.3f\n",
-                        discard ? "write-discard" : "read-write", n, scratchNs, rawNs, scratchNs / rawNs, stagedNs,
-                        scratchNs / stagedNs, allocsPerOp, rawAllocsPerOp);
+            if (hookWorks)
+            {
+                unsigned long allocs = countAllocations([&] {
+                    for (long i = 0; i < 1000; ++i)
+                        viaScratch(i);
+                });
+                unsigned long rawAllocs = countAllocations([&] {
+                    for (long i = 0; i < 1000; ++i)
+                        viaRaw(i);
+                });
+                // The driver itself allocates inside glBufferSubData; what the engine adds is the difference.
+                report.add(caseName, "heap allocations/lock", allocs / 1000.0, rawAllocs / 1000.0);
+            }
         }
     }
 
     // The pool alone: one allocate/free pair on a fresh pool, and with 64 live blocks in front.
     GLHardwareBufferManagerBase* impl = static_cast<GLHardwareBufferManagerBase*>(mgr.getImpl());
     long poolIters = quick ? 1000 : 2000000;
-    double freshNs = bestNsPerOp(poolIters, [&](long) { impl->deallocateScratch(impl->allocateScratch(256)); });
+    auto pair = [&](long) { impl->deallocateScratch(impl->allocateScratch(256)); };
     std::vector<void*> live;
-    for (int i = 0; i < 64; ++i)
-        live.push_back(impl->allocateScratch(128));
-    double busyNs = bestNsPerOp(poolIters, [&](long) { impl->deallocateScratch(impl->allocateScratch(256)); });
+    if (opt.callgrind)
+    {
+        report.add("pool allocate+free, fresh pool", "instructions/pair", instructionsPerOp("pool fresh", poolIters, pair), 0);
+        for (int i = 0; i < 64; ++i)
+            live.push_back(impl->allocateScratch(128));
+        report.add("pool allocate+free, 64 live blocks before the hole", "instructions/pair",
+                   instructionsPerOp("pool busy", poolIters, pair), 0);
+    }
+    else
+    {
+        report.add("pool allocate+free, fresh pool", "ns/pair", nsPerOp(poolIters, pair), 0);
+        for (int i = 0; i < 64; ++i)
+            live.push_back(impl->allocateScratch(128));
+        report.add("pool allocate+free, 64 live blocks before the hole", "ns/pair", nsPerOp(poolIters, pair), 0);
+    }
     for (void* p : live)
         impl->deallocateScratch(p);
-    std::printf("pool allocate+free pair: %.1f ns (fresh pool), %.1f ns (64 live blocks before the hole)\n", freshNs,
-                busyNs);
+    report.print();
 
     glDeleteBuffersARB(1, &rawName);
     vb.reset();
-    std::printf("GL error: 0x%x\n", glGetError());
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR)
+    {
+        std::fprintf(stderr, "GL error 0x%x\n", err);
+        return 1;
+    }
     return 0;
 }

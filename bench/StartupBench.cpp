@@ -1,0 +1,138 @@
+// From Root::initialise to the first window with GL up (the render system's
+// _initialise, window creation, context, GLEW, capabilities, one-time state), against
+// the bare GLX bring-up an application would write by hand, in the same run.
+// The module is loaded before and the engine torn down after each timed region.
+//
+// Usage: StartupBench [--quick]   (needs DISPLAY; --quick runs few times, for callgrind)
+
+#include "VeskBench.h"
+
+#include <GL/glew.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace VeskBench;
+
+namespace {
+
+/// The least GLX program that ends with a current context on a mapped window and GLEW loaded.
+struct BareGLX
+{
+    Display* display = 0;
+    Window window = 0;
+    Colormap colormap = 0;
+    GLXContext context = 0;
+
+    void up()
+    {
+        // A connection refused right after the previous one closed has been seen on Xvfb
+        // once in a while; retry rather than lose the run.
+        for (int attempt = 0; attempt < 3 && !display; ++attempt)
+            display = XOpenDisplay(0);
+        if (!display)
+            fail("XOpenDisplay");
+        const int attribs[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_DOUBLEBUFFER, True,
+                               GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 24, None};
+        int count = 0;
+        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attribs, &count);
+        if (!configs || count == 0)
+            fail("glXChooseFBConfig");
+        GLXFBConfig config = configs[0];
+        XFree(configs);
+        XVisualInfo* vi = glXGetVisualFromFBConfig(display, config);
+        if (!vi)
+            fail("glXGetVisualFromFBConfig");
+        Window root = RootWindow(display, vi->screen);
+        colormap = XCreateColormap(display, root, vi->visual, AllocNone);
+        XSetWindowAttributes swa = {};
+        swa.colormap = colormap;
+        swa.border_pixel = 0;
+        window = XCreateWindow(display, root, 0, 0, 16, 16, 0, vi->depth, InputOutput, vi->visual,
+                               CWColormap | CWBorderPixel, &swa);
+        XFree(vi);
+        XMapWindow(display, window);
+        context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, 0, True);
+        if (!context || !glXMakeCurrent(display, window, context))
+            fail("glXCreateNewContext/glXMakeCurrent");
+        if (glewInit() != GLEW_OK)
+            fail("glewInit");
+    }
+
+    void down()
+    {
+        glXMakeCurrent(display, None, 0);
+        glXDestroyContext(display, context);
+        XDestroyWindow(display, window);
+        XFreeColormap(display, colormap);
+        XCloseDisplay(display);
+        *this = BareGLX();
+    }
+
+    static void fail(const char* what)
+    {
+        const char* d = std::getenv("DISPLAY");
+        std::fprintf(stderr, "bare GLX bring-up failed at %s (DISPLAY %s)\n", what, d ? d : "not set");
+        std::exit(1);
+    }
+};
+
+}
+
+int main(int argc, char** argv)
+{
+    Options opt = init(argc, argv, "StartupBench");
+    bool hookWorks = checkAllocHook();
+    Report report("StartupBench");
+
+    // One of each first: the driver's own first-use work (shader cache, library loading)
+    // should not land on whichever path happens to run first.
+    {
+        Engine warm("StartupBench.log");
+        warm.bringUp();
+    }
+    BareGLX bare;
+    bare.up();
+    bare.down();
+
+    if (opt.callgrind)
+    {
+        Engine e("StartupBench.log");
+        uint64_t vesk = instructions("startup vesk", [&] { e.bringUp(); });
+        uint64_t raw = instructions("startup raw", [&] { bare.up(); });
+        bare.down();
+        report.add("initialise to first window", "instructions", double(vesk), double(raw));
+        report.print();
+        return 0;
+    }
+
+    const int runs = opt.quick ? 3 : 15;
+    std::vector<double> vesk, raw;
+    unsigned long vAllocs = 0, rAllocs = 0;
+    for (int i = 0; i < runs; ++i)
+    {
+        {
+            Engine e("StartupBench.log");
+            auto t0 = std::chrono::steady_clock::now();
+            if (i == 0 && hookWorks)
+                vAllocs = countAllocations([&] { e.bringUp(); });
+            else
+                e.bringUp();
+            vesk.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        if (i == 0 && hookWorks)
+            rAllocs = countAllocations([&] { bare.up(); });
+        else
+            bare.up();
+        raw.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        bare.down();
+    }
+    report.add("initialise to first window", "ms (median)", median(vesk), median(raw));
+    if (hookWorks)
+        report.add("initialise to first window", "heap allocations", double(vAllocs), double(rAllocs));
+    report.print();
+    return 0;
+}
