@@ -1297,6 +1297,7 @@ void GLRenderSystem::_render(const RenderOperation& op)
     // Generic attributes this draw enables, to disable afterwards (at most one per element).
     GLuint attribsBound[32];
     size_t numAttribsBound = 0;
+    GLuint boundArrayBuffer = 0;
 
     const VertexBufferBinding* binding = op.vertexData->vertexBufferBinding;
     for (const VertexElement& elem : op.vertexData->vertexDeclaration->getElements())
@@ -1308,8 +1309,13 @@ void GLRenderSystem::_render(const RenderOperation& op)
         const unsigned char* pBufferData;
         if (vbo)
         {
-            glBindBufferARB(GL_ARRAY_BUFFER_ARB,
-                            static_cast<const GLHardwareVertexBuffer*>(vertexBuffer.get())->getGLBufferName());
+            // Elements of one buffer share its binding: bind once per buffer, not per element.
+            const GLuint name = static_cast<const GLHardwareVertexBuffer*>(vertexBuffer.get())->getGLBufferName();
+            if (name != boundArrayBuffer)
+            {
+                glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+                boundArrayBuffer = name;
+            }
             pBufferData = reinterpret_cast<const unsigned char*>(elem.getOffset());
         }
         else
