@@ -26,7 +26,9 @@ struct BareGLX
     Colormap colormap = 0;
     GLXContext context = 0;
 
-    void up()
+    /** The connection and the GLX screen, outside the timed region: the engine opens its
+        display and probes GLX when the module is loaded, before _initialise. */
+    void open()
     {
         // A connection refused right after the previous one closed has been seen on Xvfb
         // once in a while; retry rather than lose the run.
@@ -34,6 +36,15 @@ struct BareGLX
             display = XOpenDisplay(0);
         if (!display)
             fail("XOpenDisplay");
+        int major = 0, minor = 0;
+        glXQueryVersion(display, &major, &minor);
+        glXQueryExtensionsString(display, DefaultScreen(display));
+        int count = 0;
+        XFree(glXGetFBConfigs(display, DefaultScreen(display), &count));
+    }
+
+    void up()
+    {
         const int attribs[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_DOUBLEBUFFER, True,
                                GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 24, None};
         int count = 0;
@@ -67,8 +78,15 @@ struct BareGLX
         glXDestroyContext(display, context);
         XDestroyWindow(display, window);
         XFreeColormap(display, colormap);
+        window = 0;
+        colormap = 0;
+        context = 0;
+    }
+
+    void close()
+    {
         XCloseDisplay(display);
-        *this = BareGLX();
+        display = 0;
     }
 
     static void fail(const char* what)
@@ -94,6 +112,7 @@ int main(int argc, char** argv)
         warm.bringUp();
     }
     BareGLX bare;
+    bare.open();
     bare.up();
     bare.down();
 
@@ -103,6 +122,7 @@ int main(int argc, char** argv)
         uint64_t vesk = instructions("startup vesk", [&] { e.bringUp(); });
         uint64_t raw = instructions("startup raw", [&] { bare.up(); });
         bare.down();
+        bare.close();
         report.add("initialise to first window", "instructions", double(vesk), double(raw));
         report.print();
         return 0;
@@ -130,6 +150,7 @@ int main(int argc, char** argv)
         raw.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         bare.down();
     }
+    bare.close();
     report.add("initialise to first window", "ms (median)", median(vesk), median(raw));
     if (hookWorks)
         report.add("initialise to first window", "heap allocations", double(vAllocs), double(rAllocs));
