@@ -410,11 +410,11 @@ public:
 private:
     static Mesh makeFloor()
     {
-        // Slabs half a unit across: 2 units per repeat of the 256-texel picture.
+        // Slabs three quarters of a unit across: 3 units per repeat of the 256-texel picture.
         const Vector3 corner[4] = {Vector3(-5, -2, 5), Vector3(3, -2, 5), Vector3(3, -2, -30), Vector3(-5, -2, -30)};
         Vector3 uv[4];
         for (int i = 0; i < 4; ++i)
-            uv[i] = Vector3(corner[i].x / 2, corner[i].z / 2, 0);
+            uv[i] = Vector3(corner[i].x / 3, corner[i].z / 3, 0);
         const float none[4][2] = {};
         return makeQuad(corner, uv, none, rgba(1, 1, 1), 16);
     }

@@ -132,19 +132,19 @@ Picture makePanels()
 /// Along the wall (x), pools of warm and cool light from lamps every few metres; dim between.
 Picture makeLightMap()
 {
-    const int w = 256, h = 64, lamps = 7;
+    const int w = 256, h = 64, lamps = 8;
     Picture pic(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
             float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
-            Colour light{0.18f, 0.18f, 0.22f};
+            Colour light{0.12f, 0.12f, 0.15f};
             for (int i = 0; i < lamps; ++i)
             {
-                float du = (u - (i + 0.5f) / lamps) * lamps * 1.6f, dv = (v - 0.35f) * 2.2f;
+                float du = (u - (i + 0.5f) / lamps) * lamps * 2.2f, dv = (v - 0.4f) * 2.5f;
                 float pool = std::exp(-(du * du + dv * dv) * 2.0f);
                 Colour tint = i % 2 ? Colour{0.45f, 0.75f, 1.0f} : Colour{1.0f, 0.75f, 0.35f};
-                light = light + tint * (1.1f * pool);
+                light = light + tint * (1.3f * pool);
             }
             pic.at(x, y) = light;
         }
