@@ -721,14 +721,10 @@ void GLRenderSystem::_convertProjectionMatrix(const Matrix4& matrix, Matrix4& de
     dest = matrix;
 }
 
-void GLRenderSystem::_makeProjectionMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane,
-                                           Matrix4& dest, bool)
+namespace {
+/// The depth row of a perspective projection; a far plane of 0 is infinitely far.
+void perspectiveDepthTerms(Real nearPlane, Real farPlane, Real& q, Real& qn)
 {
-    Radian thetaY(fovy.valueRadians() / 2.0f);
-    Real tanThetaY = Math::Tan(thetaY);
-    Real h = 1.0f / tanThetaY;
-    Real w = h / aspect;
-    Real q, qn;
     if (farPlane == 0)
     {
         q = Frustum::INFINITE_FAR_PLANE_ADJUST - 1;
@@ -739,6 +735,18 @@ void GLRenderSystem::_makeProjectionMatrix(const Radian& fovy, Real aspect, Real
         q = -(farPlane + nearPlane) / (farPlane - nearPlane);
         qn = -2 * (farPlane * nearPlane) / (farPlane - nearPlane);
     }
+}
+}
+
+void GLRenderSystem::_makeProjectionMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane,
+                                           Matrix4& dest, bool)
+{
+    Radian thetaY(fovy.valueRadians() / 2.0f);
+    Real tanThetaY = Math::Tan(thetaY);
+    Real h = 1.0f / tanThetaY;
+    Real w = h / aspect;
+    Real q, qn;
+    perspectiveDepthTerms(nearPlane, farPlane, q, qn);
     dest = Matrix4::ZERO;
     dest[0][0] = w;
     dest[1][1] = h;
@@ -753,16 +761,7 @@ void GLRenderSystem::_makeProjectionMatrix(Real left, Real right, Real bottom, R
     Real width = right - left;
     Real height = top - bottom;
     Real q, qn;
-    if (farPlane == 0)
-    {
-        q = Frustum::INFINITE_FAR_PLANE_ADJUST - 1;
-        qn = nearPlane * (Frustum::INFINITE_FAR_PLANE_ADJUST - 2);
-    }
-    else
-    {
-        q = -(farPlane + nearPlane) / (farPlane - nearPlane);
-        qn = -2 * (farPlane * nearPlane) / (farPlane - nearPlane);
-    }
+    perspectiveDepthTerms(nearPlane, farPlane, q, qn);
     dest = Matrix4::ZERO;
     dest[0][0] = 2 * nearPlane / width;
     dest[0][2] = (right + left) / width;
