@@ -1,0 +1,36 @@
+#ifndef VESK_GL_CONTEXT_H
+#define VESK_GL_CONTEXT_H
+
+#include "VeskGLPrerequisites.h"
+#include "VeskMemoryAllocator.h"
+
+namespace Vesk {
+
+/** A GL rendering context the render system can make current. Windows,
+    PBuffers and background threads own one each. */
+class GLContext : public AllocatedObject
+{
+public:
+    GLContext() : initialized(false) {}
+    virtual ~GLContext() {}
+
+    /// Makes this context current on the calling thread.
+    virtual void setCurrent() = 0;
+    /// Releases this context from the calling thread.
+    virtual void endCurrent() = 0;
+    /// A new context of the same kind sharing GL objects with this one; the caller owns it.
+    virtual GLContext* clone() const = 0;
+    /// Frees the platform resources before deletion.
+    virtual void releaseContext() {}
+
+    bool getInitialized() const { return initialized; }
+    void setInitialized() { initialized = true; }
+
+protected:
+    /// The render system has given this context its one-time state.
+    bool initialized;
+};
+
+}
+
+#endif

@@ -1,0 +1,184 @@
+#ifndef VESK_GL_RENDER_SYSTEM_H
+#define VESK_GL_RENDER_SYSTEM_H
+
+#include "VeskGLPrerequisites.h"
+#include "VeskMatrix4.h"
+#include "VeskRenderSystem.h"
+
+#include <list>
+
+namespace Vesk {
+
+class GLGpuProgram;
+class GLSLProgramFactory;
+class GLGpuProgramManager;
+class HardwareBufferManager;
+class Light;
+
+/// The OpenGL render system.
+class GLRenderSystem : public RenderSystem
+{
+public:
+    GLRenderSystem();
+    ~GLRenderSystem() override;
+
+    const String& getName() const override;
+    ConfigOptionMap& getConfigOptions() override;
+    void setConfigOption(const String& name, const String& value) override;
+    String validateConfigOptions() override;
+    RenderWindow* _initialise(bool autoCreateWindow, const String& windowTitle = "VESK Render Window") override;
+    RenderSystemCapabilities* createRenderSystemCapabilities() const override;
+    void reinitialise() override;
+    void shutdown() override;
+
+    RenderWindow* _createRenderWindow(const String& name, unsigned int width, unsigned int height,
+                                      bool fullScreen, const NameValuePairList* miscParams = 0) override;
+    bool _createRenderWindows(const RenderWindowDescriptionList& renderWindowDescriptions,
+                              RenderWindowList& createdWindows) override;
+    MultiRenderTarget* createMultiRenderTarget(const String& name) override;
+    using RenderSystem::destroyRenderWindow;
+    /// Deletes the window if it is one of this render system's targets.
+    void destroyRenderWindow(RenderWindow* window);
+
+    String getErrorDescription(long errorNumber) const override;
+
+    void _beginFrame() override;
+    void _endFrame() override;
+    void _setViewport(Viewport* vp) override;
+    void setScissorTest(bool enabled, size_t left = 0, size_t top = 0, size_t right = 800,
+                        size_t bottom = 600) override;
+    void clearFrameBuffer(unsigned int buffers, const ColourValue& colour = ColourValue::Black,
+                          Real depth = 1.0f, unsigned short stencil = 0) override;
+
+    void _setRenderTarget(RenderTarget* target) override;
+
+    void setAmbientLight(float r, float g, float b) override;
+    void setShadingType(ShadeOptions so) override;
+    void setLightingEnabled(bool enabled) override;
+    void _useLights(const LightList& lights, unsigned short limit) override;
+    bool areFixedFunctionLightsInViewSpace() const override { return true; }
+    void _setWorldMatrix(const Matrix4& m) override;
+    void _setViewMatrix(const Matrix4& m) override;
+    void _setProjectionMatrix(const Matrix4& m) override;
+    void _setSurfaceParams(const ColourValue& ambient, const ColourValue& diffuse, const ColourValue& specular,
+                           const ColourValue& emissive, Real shininess,
+                           TrackVertexColourType tracking = TVC_NONE) override;
+    void _setPointSpritesEnabled(bool enabled) override;
+    void _setPointParameters(Real size, bool attenuationEnabled, Real constant, Real linear, Real quadratic,
+                             Real minSize, Real maxSize) override;
+    void _setSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
+                           SceneBlendOperation op = SBO_ADD) override;
+    void _setSeparateSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
+                                   SceneBlendFactor sourceFactorAlpha, SceneBlendFactor destFactorAlpha,
+                                   SceneBlendOperation op = SBO_ADD, SceneBlendOperation alphaOp = SBO_ADD) override;
+    void _setAlphaRejectSettings(CompareFunction func, unsigned char value, bool alphaToCoverage) override;
+    void _setCullingMode(CullingMode mode) override;
+    void _setDepthBufferParams(bool depthTest = true, bool depthWrite = true,
+                               CompareFunction depthFunction = CMPF_LESS_EQUAL) override;
+    void _setDepthBufferCheckEnabled(bool enabled = true) override;
+    void _setDepthBufferWriteEnabled(bool enabled = true) override;
+    void _setDepthBufferFunction(CompareFunction func = CMPF_LESS_EQUAL) override;
+    void _setColourBufferWriteEnabled(bool red, bool green, bool blue, bool alpha) override;
+    void _setDepthBias(float constantBias, float slopeScaleBias = 0.0f) override;
+    void _setFog(FogMode mode = FOG_NONE, const ColourValue& colour = ColourValue::White, Real expDensity = 1.0f,
+                 Real linearStart = 0.0f, Real linearEnd = 1.0f) override;
+    void _setPolygonMode(PolygonMode level) override;
+    void setStencilCheckEnabled(bool enabled) override;
+    void setStencilBufferParams(CompareFunction func = CMPF_ALWAYS_PASS, uint32 refValue = 0,
+                                uint32 mask = 0xFFFFFFFF, StencilOperation stencilFailOp = SOP_KEEP,
+                                StencilOperation depthFailOp = SOP_KEEP, StencilOperation passOp = SOP_KEEP,
+                                bool twoSidedOperation = false) override;
+    void setNormaliseNormals(bool normalise) override;
+
+    void _convertProjectionMatrix(const Matrix4& matrix, Matrix4& dest, bool forGpuProgram = false) override;
+    void _makeProjectionMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane, Matrix4& dest,
+                               bool forGpuProgram = false) override;
+    void _makeProjectionMatrix(Real left, Real right, Real bottom, Real top, Real nearPlane, Real farPlane,
+                               Matrix4& dest, bool forGpuProgram = false) override;
+    void _makeOrthoMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane, Matrix4& dest,
+                          bool forGpuProgram = false) override;
+    void _applyObliqueDepthProjection(Matrix4& matrix, const Plane& plane, bool forGpuProgram) override;
+
+    Real getHorizontalTexelOffset() override { return 0.0f; }
+    Real getVerticalTexelOffset() override { return 0.0f; }
+    Real getMinimumDepthInputValue() override { return -1.0f; }
+    Real getMaximumDepthInputValue() override { return 1.0f; }
+
+    /// Makes a texture unit active; false when the unit cannot be selected.
+    bool activateGLTextureUnit(size_t unit);
+
+    /// Engine matrix (row-major, column vectors) to GL's column-major array.
+    static void makeGLMatrix(GLfloat gl_matrix[16], const Matrix4& m);
+    static GLint convertCompareFunction(CompareFunction func);
+    static GLint getBlendMode(SceneBlendFactor factor);
+    static GLenum getBlendOperation(SceneBlendOperation op);
+    static GLint convertStencilOp(StencilOperation op, bool invert = false);
+
+    void preExtraThreadsStarted() override;
+    void postExtraThreadsStarted() override;
+    void registerThread() override;
+    void unregisterThread() override;
+    unsigned int getDisplayMonitorCount() const override;
+
+    void initialiseFromRenderSystemCapabilities(RenderSystemCapabilities* caps,
+                                                RenderTarget* primary) override;
+
+    /// Builds the configuration options (through the support object).
+    void initConfigOptions();
+    /// Makes the primary window's context current and reads the driver's strings.
+    void initialiseContext(RenderWindow* primary);
+    /// The GL state every new context gets once.
+    void _oneTimeContextInitialization();
+    /// Makes another context current, carrying programs and write masks over.
+    void _switchContext(GLContext* context);
+    /// Called by a context that is being destroyed.
+    void _unregisterContext(GLContext* context);
+
+    GLSupport* getGLSupport() const { return mGLSupport; }
+    GLContext* _getMainContext() const { return mMainContext; }
+    GLContext* _getCurrentContext() const { return mCurrentContext; }
+    const std::list<GLContext*>& _getBackgroundContexts() const { return mBackgroundContexts; }
+    bool isGLInitialised() const { return mGLInitialised; }
+
+    /// Sends user clip planes (world space, relative to the view); at most six.
+    void setClipPlanesImpl(const PlaneList& planes) override;
+
+private:
+    void setGLLight(size_t index, Light* light);
+    void setGLLightPositionDirection(Light* light, GLenum lightIndex);
+
+    Light* mLights[8];
+    Matrix4 mViewMatrix;
+    Matrix4 mWorldMatrix;
+    FilterOptions mMinFilter;
+    FilterOptions mMipFilter;
+    uint32 mTextureCoordIndex[16];
+    GLenum mTextureTypes[16];
+    ushort mFixedFunctionTextureUnits;
+    bool mDepthWrite;
+    uint32 mStencilMask;
+    bool mColourWrite[4];
+    GLSupport* mGLSupport;
+    bool mUseAutoTextureMatrix;
+    GLfloat mAutoTextureMatrix[16];
+    bool mGLInitialised;
+    HardwareBufferManager* mHardwareBufferManager;
+    GLGpuProgramManager* mGpuProgramManager;
+    GLSLProgramFactory* mGLSLProgramFactory;
+    ushort mCurrentLights;
+    GLGpuProgram* mCurrentVertexProgram;
+    GLGpuProgram* mCurrentFragmentProgram;
+    GLGpuProgram* mCurrentGeometryProgram;
+    GLContext* mMainContext;
+    GLContext* mCurrentContext;
+    std::list<GLContext*> mBackgroundContexts;
+    GLRTTManager* mRTTManager;
+    ushort mActiveTextureUnit;
+};
+
+/// Splits a GL version text ("2.1.2") into the driver version; missing parts keep their value.
+void parseGLVersion(const String& version, DriverVersion& driverVersion);
+
+}
+
+#endif

@@ -1,0 +1,590 @@
+#include "VeskX11Window.h"
+
+#include "VeskException.h"
+#include "VeskGLPixelFormat.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskLogManager.h"
+#include "VeskRoot.h"
+#include "VeskStringConverter.h"
+#include "VeskViewport.h"
+#include "VeskWindowEventUtilities.h"
+#include "VeskX11Context.h"
+#include "VeskX11GLSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace Vesk {
+
+namespace {
+
+typedef void (*SwapIntervalEXT)(Display*, GLXDrawable, int);
+typedef int (*SwapIntervalMESA)(unsigned int);
+typedef int (*SwapIntervalSGI)(int);
+
+const String* param(const NameValuePairList* params, const char* key)
+{
+    if (!params)
+        return 0;
+    auto it = params->find(key);
+    return it == params->end() ? 0 : &it->second;
+}
+
+/// The monitor containing a point, else the nearest one.
+int nearestMonitor(const std::vector<X11Monitor>& monitors, int x, int y)
+{
+    int best = 0;
+    long bestDist = -1;
+    for (size_t i = 0; i < monitors.size(); ++i)
+    {
+        const X11Monitor& m = monitors[i];
+        long dx = x < m.x ? m.x - x : (x >= m.x + static_cast<int>(m.width) ? x - (m.x + static_cast<int>(m.width) - 1) : 0);
+        long dy = y < m.y ? m.y - y : (y >= m.y + static_cast<int>(m.height) ? y - (m.y + static_cast<int>(m.height) - 1) : 0);
+        long d = dx * dx + dy * dy;
+        if (bestDist < 0 || d < bestDist)
+        {
+            bestDist = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+}
+
+X11Window::X11Window(X11GLSupport& support)
+    : mSupport(support), mDisplay(support.getDisplay()), mWindow(0), mColormap(0), mFBConfig(0),
+      mGLXContext(0), mContext(0), mExternalWindow(false), mExternalGLControl(false),
+      mExternalGLContext(false), mClosed(false), mDisplayFrequency(0), mMonitorIndex(0), mSavedCrtc(0),
+      mSavedMode(0)
+{
+    mActive = false;
+    mIsFullScreen = false;
+}
+
+X11Window::~X11Window()
+{
+    if (mWindow)
+        destroy();
+}
+
+void X11Window::create(const String& name, unsigned int width, unsigned int height, bool fullScreen,
+                       const NameValuePairList* miscParams)
+{
+    if (mWindow)
+        destroy();
+
+    mClosed = false;
+    mName = name;
+    mIsFullScreen = fullScreen;
+    mDisplayFrequency = 0;
+    mIsDepthBuffered = true;
+    int screen = mSupport.getScreen();
+    unsigned int desktopDepth = static_cast<unsigned int>(DefaultDepth(mDisplay, screen)) == 24
+                                    ? 32u
+                                    : static_cast<unsigned int>(DefaultDepth(mDisplay, screen));
+    mColourDepth = fullScreen ? 32 : desktopDepth;
+
+    String title = name;
+    int left = -1, top = -1;
+    bool vsync = false;
+    unsigned int vsyncInterval = 1;
+    unsigned int fsaa = mFSAA;
+    bool gamma = false;
+    ::Window externalWindow = 0, parentWindow = 0;
+    GLXContext externalContext = 0;
+    String border;
+    bool monitorGiven = false;
+    int monitorIndex = -1;
+
+    if (const String* v = param(miscParams, "title")) title = *v;
+    if (const String* v = param(miscParams, "left")) left = StringConverter::parseInt(*v);
+    if (const String* v = param(miscParams, "top")) top = StringConverter::parseInt(*v);
+    if (const String* v = param(miscParams, "depthBuffer")) mIsDepthBuffered = StringConverter::parseBool(*v);
+    if (const String* v = param(miscParams, "vsync")) vsync = StringConverter::parseBool(*v);
+    if (const String* v = param(miscParams, "vsyncInterval")) vsyncInterval = StringConverter::parseUnsignedInt(*v);
+    if (const String* v = param(miscParams, "FSAA")) fsaa = StringConverter::parseUnsignedInt(*v);
+    if (const String* v = param(miscParams, "FSAAHint")) mFSAAHint = *v;
+    if (const String* v = param(miscParams, "gamma")) gamma = StringConverter::parseBool(*v);
+    if (const String* v = param(miscParams, "externalWindowHandle"))
+    {
+        externalWindow = static_cast<::Window>(StringConverter::parseUnsignedLong(*v));
+        if (externalWindow)
+        {
+            mExternalWindow = true;
+            mIsFullScreen = false;
+        }
+        if (const String* c = param(miscParams, "externalGLControl"))
+            mExternalGLControl = StringConverter::parseBool(*c);
+    }
+    if (const String* v = param(miscParams, "externalGLContext"))
+    {
+        externalContext = reinterpret_cast<GLXContext>(StringConverter::parseUnsignedLong(*v));
+        if (externalContext)
+            mExternalGLContext = true;
+    }
+    if (const String* v = param(miscParams, "border")) border = *v;
+    if (const String* v = param(miscParams, "displayFrequency")) mDisplayFrequency = StringConverter::parseUnsignedInt(*v);
+    if (const String* v = param(miscParams, "colourDepth"))
+    {
+        mColourDepth = StringConverter::parseUnsignedInt(*v);
+        if (!mIsFullScreen && desktopDepth < mColourDepth)
+            mColourDepth = desktopDepth;
+    }
+    if (const String* v = param(miscParams, "parentWindowHandle"))
+        parentWindow = static_cast<::Window>(StringConverter::parseUnsignedLong(*v));
+    if (const String* v = param(miscParams, "monitorIndex"))
+    {
+        monitorGiven = true;
+        monitorIndex = StringConverter::parseInt(*v, -1);
+    }
+
+    // Pixel format, in the order: as asked, without FSAA, without gamma, without both.
+    struct Try { unsigned int fsaa; bool gamma; };
+    std::vector<Try> tries{{fsaa, gamma}};
+    if (fsaa)
+        tries.push_back({0, gamma});
+    if (gamma)
+        tries.push_back({fsaa, false});
+    if (fsaa && gamma)
+        tries.push_back({0, false});
+
+    if (mExternalWindow)
+    {
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(mDisplay, externalWindow, &attrs))
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "Invalid externalWindowHandle", "X11Window::create");
+        // The context must match the window's visual: find the configuration that has it.
+        int count = 0;
+        GLXFBConfig* configs = glXGetFBConfigs(mDisplay, screen, &count);
+        VisualID wanted = XVisualIDFromVisual(attrs.visual);
+        for (int i = 0; i < count && !mFBConfig; ++i)
+        {
+            int vid = 0, doubleBuffer = 0;
+            glXGetFBConfigAttrib(mDisplay, configs[i], GLX_VISUAL_ID, &vid);
+            glXGetFBConfigAttrib(mDisplay, configs[i], GLX_DOUBLEBUFFER, &doubleBuffer);
+            if (static_cast<VisualID>(vid) == wanted && doubleBuffer)
+                mFBConfig = configs[i];
+        }
+        if (configs)
+            XFree(configs);
+        if (!mFBConfig)
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "selectPixelFormat failed", "X11Window::create");
+        mWindow = externalWindow;
+        mLeft = attrs.x;
+        mTop = attrs.y;
+        mWidth = static_cast<unsigned int>(attrs.width);
+        mHeight = static_cast<unsigned int>(attrs.height);
+        mFSAA = 0;
+        mHwGamma = false;
+    }
+    else
+    {
+        bool chosen = false;
+        for (const Try& t : tries)
+        {
+            mFBConfig = mSupport.selectFBConfig(mColourDepth, mIsDepthBuffered, static_cast<int>(t.fsaa), t.gamma);
+            if (mFBConfig)
+            {
+                mFSAA = t.fsaa;
+                mHwGamma = t.gamma;
+                chosen = true;
+                break;
+            }
+        }
+        if (!chosen)
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "selectPixelFormat failed", "X11Window::create");
+
+        // Placement within the monitor: centred for -1, offsets into it when a monitor was named.
+        const std::vector<X11Monitor>& monitors = mSupport.getMonitors();
+        if (monitorGiven && monitorIndex >= 0 && monitorIndex < static_cast<int>(monitors.size()))
+            mMonitorIndex = monitorIndex;
+        else
+        {
+            monitorGiven = false;
+            mMonitorIndex = nearestMonitor(monitors, left, top);
+        }
+        const X11Monitor& mon = monitors[mMonitorIndex];
+        if (mIsFullScreen)
+        {
+            left = mon.x;
+            top = mon.y;
+        }
+        else
+        {
+            int outerW = static_cast<int>(std::min(width, mon.width));
+            int outerH = static_cast<int>(std::min(height, mon.height));
+            left = left == -1 ? mon.x + (static_cast<int>(mon.width) - outerW) / 2 : left + (monitorGiven ? mon.x : 0);
+            top = top == -1 ? mon.y + (static_cast<int>(mon.height) - outerH) / 2 : top + (monitorGiven ? mon.y : 0);
+        }
+        mWidth = width;
+        mHeight = height;
+        mLeft = left;
+        mTop = top;
+
+        XVisualInfo* vi = glXGetVisualFromFBConfig(mDisplay, mFBConfig);
+        ::Window parent = parentWindow ? parentWindow : RootWindow(mDisplay, screen);
+        mColormap = XCreateColormap(mDisplay, RootWindow(mDisplay, screen), vi->visual, AllocNone);
+        XSetWindowAttributes swa;
+        std::memset(&swa, 0, sizeof(swa));
+        swa.colormap = mColormap;
+        swa.border_pixel = 0;
+        swa.background_pixel = 0;
+        swa.event_mask = StructureNotifyMask | ExposureMask | FocusChangeMask | VisibilityChangeMask;
+        mWindow = XCreateWindow(mDisplay, parent, left, top, width, height, 0, vi->depth, InputOutput,
+                                vi->visual, CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &swa);
+        XFree(vi);
+        if (!mWindow)
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "XCreateWindow failed", "X11Window::create");
+
+        XStoreName(mDisplay, mWindow, title.c_str());
+        XSizeHints* hints = XAllocSizeHints();
+        hints->flags = PPosition | USPosition;
+        hints->x = left;
+        hints->y = top;
+        if (border == "fixed" || mIsFullScreen)
+        {
+            hints->flags |= PMinSize | PMaxSize;
+            hints->min_width = hints->max_width = static_cast<int>(width);
+            hints->min_height = hints->max_height = static_cast<int>(height);
+        }
+        XSetWMNormalHints(mDisplay, mWindow, hints);
+        XFree(hints);
+        if (border == "none" || mIsFullScreen)
+        {
+            // Motif hints: no decorations.
+            struct { unsigned long flags, functions, decorations; long inputMode; unsigned long status; } mwm = {2, 0, 0, 0, 0};
+            Atom motif = XInternAtom(mDisplay, "_MOTIF_WM_HINTS", False);
+            XChangeProperty(mDisplay, mWindow, motif, motif, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&mwm), 5);
+        }
+        Atom deleteAtom = XInternAtom(mDisplay, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols(mDisplay, mWindow, &deleteAtom, 1);
+
+        if (mIsFullScreen)
+        {
+            setNetWMFullscreen(true);
+            if (!switchMode(width, height, mDisplayFrequency))
+                LogManager::getSingleton().logMessage("ChangeDisplaySettings failed", LML_CRITICAL);
+        }
+
+        XMapWindow(mDisplay, mWindow);
+        XSync(mDisplay, False);
+        WindowEventUtilities::_addRenderWindow(this);
+        LogManager::getSingleton().logMessage("Created X11Window '" + mName + "' : " +
+                                              StringConverter::toString(mWidth) + "x" +
+                                              StringConverter::toString(mHeight) + ", " +
+                                              StringConverter::toString(mColourDepth) + "bpp");
+    }
+
+    // Later windows share objects with the context current now, and leave it current.
+    GLXContext previous = glXGetCurrentContext();
+    GLXDrawable previousDraw = glXGetCurrentDrawable();
+    if (mExternalGLContext)
+        mGLXContext = externalContext;
+    else
+    {
+        mGLXContext = glXCreateNewContext(mDisplay, mFBConfig, GLX_RGBA_TYPE, previous, True);
+        if (!mGLXContext)
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "glXCreateNewContext failed", "X11Window::create");
+    }
+    if (!glXMakeCurrent(mDisplay, mWindow, mGLXContext))
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "glXMakeCurrent", "X11Window::create");
+
+    if (!mExternalGLControl)
+    {
+        int interval = vsync ? static_cast<int>(vsyncInterval) : 0;
+        if (auto ext = reinterpret_cast<SwapIntervalEXT>(mSupport.getProcAddress("glXSwapIntervalEXT")))
+            ext(mDisplay, mWindow, interval);
+        else if (auto mesa = reinterpret_cast<SwapIntervalMESA>(mSupport.getProcAddress("glXSwapIntervalMESA")))
+            mesa(static_cast<unsigned int>(interval));
+        else if (auto sgi = reinterpret_cast<SwapIntervalSGI>(mSupport.getProcAddress("glXSwapIntervalSGI")))
+        {
+            if (interval > 0)
+                sgi(interval);
+        }
+    }
+
+    if (previous && previous != mGLXContext)
+    {
+        if (!glXMakeCurrent(mDisplay, previousDraw, previous))
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "glXMakeCurrent() failed", "X11Window::create");
+    }
+
+    mContext = new X11Context(mDisplay, mWindow, mGLXContext, mFBConfig);
+    mActive = true;
+}
+
+void X11Window::setNetWMFullscreen(bool fullScreen)
+{
+    Atom wmState = XInternAtom(mDisplay, "_NET_WM_STATE", False);
+    Atom fsAtom = XInternAtom(mDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+    XWindowAttributes attrs;
+    XGetWindowAttributes(mDisplay, mWindow, &attrs);
+    if (attrs.map_state == IsUnmapped)
+    {
+        // Before mapping the state is a property the window manager reads.
+        if (fullScreen)
+            XChangeProperty(mDisplay, mWindow, wmState, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&fsAtom), 1);
+        else
+            XDeleteProperty(mDisplay, mWindow, wmState);
+        return;
+    }
+    XEvent ev;
+    std::memset(&ev, 0, sizeof(ev));
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = mWindow;
+    ev.xclient.message_type = wmState;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = fullScreen ? 1 : 0;
+    ev.xclient.data.l[1] = static_cast<long>(fsAtom);
+    ev.xclient.data.l[3] = 1;
+    XSendEvent(mDisplay, RootWindow(mDisplay, mSupport.getScreen()), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+}
+
+bool X11Window::switchMode(unsigned int width, unsigned int height, unsigned int frequency)
+{
+    ::Window root = RootWindow(mDisplay, mSupport.getScreen());
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(mDisplay, root);
+    if (!res)
+        return false;
+    const X11Monitor& mon = mSupport.getMonitors()[mMonitorIndex];
+    bool ok = false;
+    for (int c = 0; c < res->ncrtc && !ok; ++c)
+    {
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(mDisplay, res, res->crtcs[c]);
+        if (!crtc)
+            continue;
+        if (crtc->mode != None && crtc->x == mon.x && crtc->y == mon.y)
+        {
+            if (crtc->width == width && crtc->height == height)
+            {
+                ok = true; // already in that mode
+            }
+            else
+            {
+                for (int m = 0; m < res->nmode; ++m)
+                {
+                    const XRRModeInfo& mi = res->modes[m];
+                    double frames = static_cast<double>(mi.hTotal) * mi.vTotal;
+                    unsigned int hz = frames > 0 ? static_cast<unsigned int>(mi.dotClock / frames + 0.5) : 0;
+                    if (mi.width != width || mi.height != height || (frequency && hz != frequency))
+                        continue;
+                    if (XRRSetCrtcConfig(mDisplay, res, res->crtcs[c], CurrentTime, crtc->x, crtc->y, mi.id,
+                                         crtc->rotation, crtc->outputs, crtc->noutput) == RRSetConfigSuccess)
+                    {
+                        if (!mSavedCrtc)
+                        {
+                            mSavedCrtc = res->crtcs[c];
+                            mSavedMode = crtc->mode;
+                        }
+                        ok = true;
+                    }
+                    break;
+                }
+            }
+        }
+        XRRFreeCrtcInfo(crtc);
+    }
+    XRRFreeScreenResources(res);
+    return ok;
+}
+
+void X11Window::restoreMode()
+{
+    if (!mSavedCrtc)
+        return;
+    ::Window root = RootWindow(mDisplay, mSupport.getScreen());
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(mDisplay, root);
+    if (res)
+    {
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(mDisplay, res, mSavedCrtc);
+        if (crtc)
+        {
+            XRRSetCrtcConfig(mDisplay, res, mSavedCrtc, CurrentTime, crtc->x, crtc->y, mSavedMode,
+                             crtc->rotation, crtc->outputs, crtc->noutput);
+            XRRFreeCrtcInfo(crtc);
+        }
+        XRRFreeScreenResources(res);
+    }
+    mSavedCrtc = 0;
+    mSavedMode = 0;
+}
+
+void X11Window::setFullscreen(bool fullScreen, unsigned int width, unsigned int height)
+{
+    if (mIsFullScreen == fullScreen && mWidth == width && mHeight == height)
+        return;
+    if (!mWindow || mExternalWindow)
+        return;
+    mIsFullScreen = fullScreen;
+    const X11Monitor& mon = mSupport.getMonitors()[mMonitorIndex];
+    if (fullScreen)
+    {
+        if (!switchMode(width, height, mDisplayFrequency))
+            LogManager::getSingleton().logMessage("ChangeDisplaySettings failed", LML_CRITICAL);
+        setNetWMFullscreen(true);
+        mLeft = mon.x;
+        mTop = mon.y;
+        XMoveResizeWindow(mDisplay, mWindow, mLeft, mTop, width, height);
+    }
+    else
+    {
+        restoreMode();
+        setNetWMFullscreen(false);
+        int w = static_cast<int>(std::min(width, mon.width));
+        int h = static_cast<int>(std::min(height, mon.height));
+        mLeft = (static_cast<int>(mon.width) - w) / 2;
+        mTop = (static_cast<int>(mon.height) - h) / 2;
+        XMoveResizeWindow(mDisplay, mWindow, mLeft, mTop, width, height);
+    }
+    mWidth = width;
+    mHeight = height;
+    XSync(mDisplay, False);
+    windowMovedOrResized();
+}
+
+void X11Window::destroy()
+{
+    if (!mWindow)
+        return;
+    // The context's destructor tells the render system to stop using it.
+    delete mContext;
+    mContext = 0;
+    if (!mExternalGLContext && mGLXContext)
+    {
+        if (glXGetCurrentContext() == mGLXContext)
+            glXMakeCurrent(mDisplay, None, 0);
+        glXDestroyContext(mDisplay, mGLXContext);
+    }
+    mGLXContext = 0;
+    if (!mExternalWindow)
+    {
+        WindowEventUtilities::_removeRenderWindow(this);
+        if (mIsFullScreen)
+            restoreMode();
+        XDestroyWindow(mDisplay, mWindow);
+        if (mColormap)
+            XFreeColormap(mDisplay, mColormap);
+        mColormap = 0;
+        XSync(mDisplay, False);
+    }
+    mActive = false;
+    mClosed = true;
+    mWindow = 0;
+}
+
+void X11Window::resize(unsigned int width, unsigned int height)
+{
+    if (!mWindow || mIsFullScreen)
+        return;
+    XResizeWindow(mDisplay, mWindow, width, height);
+    XSync(mDisplay, False);
+}
+
+void X11Window::reposition(int left, int top)
+{
+    if (!mWindow || mIsFullScreen)
+        return;
+    XMoveWindow(mDisplay, mWindow, left, top);
+    XSync(mDisplay, False);
+}
+
+void X11Window::windowMovedOrResized()
+{
+    if (!mWindow)
+        return;
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(mDisplay, mWindow, &attrs) || attrs.map_state == IsUnviewable)
+        return;
+    ::Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(mDisplay, mWindow, attrs.root, 0, 0, &x, &y, &child);
+    mLeft = x;
+    mTop = y;
+    if (mWidth != static_cast<unsigned int>(attrs.width) || mHeight != static_cast<unsigned int>(attrs.height))
+    {
+        mWidth = static_cast<unsigned int>(attrs.width);
+        mHeight = static_cast<unsigned int>(attrs.height);
+        for (auto& kv : mViewports)
+            kv.second->_updateDimensions();
+    }
+}
+
+bool X11Window::isVisible() const
+{
+    if (!mWindow)
+        return false;
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(mDisplay, mWindow, &attrs) && attrs.map_state == IsViewable;
+}
+
+bool X11Window::isActive() const
+{
+    return mIsFullScreen ? isVisible() : mActive && isVisible();
+}
+
+void X11Window::swapBuffers(bool)
+{
+    if (mWindow && !mExternalGLControl)
+        glXSwapBuffers(mDisplay, mWindow);
+}
+
+void X11Window::getCustomAttribute(const String& name, void* data)
+{
+    if (name == "GLCONTEXT")
+        *static_cast<GLContext**>(data) = mContext;
+    else if (name == "WINDOW")
+        *static_cast<::Window*>(data) = mWindow;
+    else if (name == "DISPLAY")
+        *static_cast<Display**>(data) = mDisplay;
+}
+
+void X11Window::copyContentsToMemory(const PixelBox& dst, FrameBuffer buffer)
+{
+    if (dst.right > mWidth || dst.bottom > mHeight || dst.front != 0 || dst.back != 1)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Invalid box.", "X11Window::copyContentsToMemory");
+    if (buffer == FB_AUTO)
+        buffer = mIsFullScreen ? FB_FRONT : FB_BACK;
+
+    GLenum format = GLPixelUtil::getGLOriginFormat(dst.format);
+    GLenum type = GLPixelUtil::getGLOriginDataType(dst.format);
+    if (format == 0 || type == 0)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Unsupported format.", "X11Window::copyContentsToMemory");
+
+    // Read from this window's context, with its own viewport when it has one.
+    RenderSystem* rs = Root::getSingleton().getRenderSystem();
+    if (getNumViewports() > 0)
+        rs->_setViewport(getViewport(0));
+    else
+        rs->_setRenderTarget(this);
+
+    size_t width = dst.getWidth(), height = dst.getHeight();
+    size_t rowBytes = width * PixelUtil::getNumElemBytes(dst.format);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(buffer == FB_FRONT ? GL_FRONT : GL_BACK);
+    // GL counts rows from the bottom: the box's bottom edge is GL row height - bottom.
+    glReadPixels(static_cast<GLint>(dst.left), static_cast<GLint>(mHeight - dst.bottom),
+                 static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, type, dst.data);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+
+    // Top row first in memory, as the engine keeps images.
+    unsigned char* data = static_cast<unsigned char*>(dst.data);
+    std::vector<unsigned char> row(rowBytes);
+    for (size_t y = 0; y < height / 2; ++y)
+    {
+        unsigned char* a = data + y * rowBytes;
+        unsigned char* b = data + (height - 1 - y) * rowBytes;
+        std::memcpy(row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, row.data(), rowBytes);
+    }
+}
+
+}

@@ -1,0 +1,140 @@
+#include "VeskTestSupport.h"
+
+#include "VeskRenderSystem.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace VeskTest {
+
+LogCapture::LogCapture() { Vesk::LogManager::getSingleton().getDefaultLog()->addListener(this); }
+
+LogCapture::~LogCapture()
+{
+    if (Vesk::LogManager* lm = Vesk::LogManager::getSingletonPtr())
+        if (lm->getDefaultLog())
+            lm->getDefaultLog()->removeListener(this);
+}
+
+void LogCapture::messageLogged(const String& message, Vesk::LogMessageLevel lml, bool, const String&, bool&)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLines.push_back(Line{message, lml});
+}
+
+std::vector<LogCapture::Line> LogCapture::lines() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLines;
+}
+
+std::vector<String> LogCapture::texts() const
+{
+    std::vector<String> out;
+    for (const Line& l : lines())
+        out.push_back(l.text);
+    return out;
+}
+
+bool LogCapture::contains(const String& text) const { return indexOf(text) >= 0; }
+
+int LogCapture::indexOf(const String& text, size_t from) const
+{
+    std::vector<Line> l = lines();
+    for (size_t i = from; i < l.size(); ++i)
+        if (l[i].text == text)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void LogCapture::clear()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLines.clear();
+}
+
+namespace {
+pid_t gXvfb = 0;
+void stopXvfb()
+{
+    if (gXvfb > 0)
+    {
+        kill(gXvfb, SIGTERM);
+        waitpid(gXvfb, 0, 0);
+        gXvfb = 0;
+    }
+}
+}
+
+void ensureDisplay()
+{
+    if (std::getenv("DISPLAY") || gXvfb)
+        return;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    gXvfb = fork();
+    if (gXvfb == 0)
+    {
+        close(fds[0]);
+        String fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(0));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {0};
+    ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
+    close(fds[0]);
+    if (n > 0)
+    {
+        String display = ":" + String(buf, static_cast<size_t>(n));
+        while (!display.empty() && (display.back() == '\n' || display.back() == ' '))
+            display.pop_back();
+        setenv("DISPLAY", display.c_str(), 1);
+        std::atexit(stopXvfb);
+    }
+}
+
+Engine::Engine(const String& logName)
+{
+    ensureDisplay();
+    root.reset(new Vesk::Root(logName));
+    log.reset(new LogCapture());
+    root->loadPlugin("RenderSystem_GL");
+    rs = root->getRenderSystemByName("OpenGL Rendering Subsystem");
+    if (rs)
+    {
+        root->setRenderSystem(rs);
+        rs->setConfigOption("Full Screen", "No");
+    }
+}
+
+Engine::~Engine()
+{
+    log.reset();
+    root.reset();
+}
+
+String artifactPath(const String& name)
+{
+    mkdir("test-artifacts", 0755);
+    return "test-artifacts/" + name;
+}
+
+RGB readPixel(int x, int y, int height)
+{
+    unsigned char px[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, height - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+    return RGB{px[0], px[1], px[2]};
+}
+
+}

@@ -1,0 +1,64 @@
+#ifndef VESK_TEST_SUPPORT_H
+#define VESK_TEST_SUPPORT_H
+
+#include "VeskLogManager.h"
+#include "VeskPixelFormat.h"
+#include "VeskRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+
+namespace VeskTest {
+
+using Vesk::String;
+
+/// Every line of the default log, with its level.
+class LogCapture : public Vesk::LogListener
+{
+public:
+    struct Line
+    {
+        String text;
+        Vesk::LogMessageLevel level;
+    };
+    LogCapture();
+    ~LogCapture() override;
+    void messageLogged(const String& message, Vesk::LogMessageLevel lml, bool, const String&, bool&) override;
+    std::vector<Line> lines() const;
+    std::vector<String> texts() const;
+    bool contains(const String& text) const;
+    /// Index of the first line equal to text at or after `from`, or -1.
+    int indexOf(const String& text, size_t from = 0) const;
+    void clear();
+
+private:
+    mutable std::mutex mMutex;
+    std::vector<Line> mLines;
+};
+
+/// Makes sure there is an X display: starts a private Xvfb when DISPLAY is not set.
+void ensureDisplay();
+
+/// A root with the GL plug-in loaded and selected, windowed, not yet initialised.
+struct Engine
+{
+    std::unique_ptr<Vesk::Root> root;
+    Vesk::RenderSystem* rs = 0;
+    std::unique_ptr<LogCapture> log;
+
+    explicit Engine(const String& logName);
+    ~Engine();
+};
+
+/// Where a failing picture test writes what it saw.
+String artifactPath(const String& name);
+
+/// RGB of the pixel at (x, y) counted from the top-left of the current draw buffer of `height` rows.
+struct RGB { int r, g, b; };
+RGB readPixel(int x, int y, int height);
+
+}
+
+#endif

@@ -1,0 +1,302 @@
+// Bring-up, windows, contexts, threads and shutdown of the GL render system,
+// loaded as a module through the engine's root, on the real driver.
+
+#include "VeskTestSupport.h"
+
+#include "VeskException.h"
+#include "VeskGLContext.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskGLSupport.h"
+#include "VeskPlugin.h"
+#include "VeskRenderTexture.h"
+#include "VeskRenderWindow.h"
+
+#include <GL/glew.h>
+#include <GL/glx.h>
+
+#include <thread>
+
+#if defined(__has_feature)
+#   if __has_feature(address_sanitizer)
+#       define VESK_ASAN 1
+#   endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#   define VESK_ASAN 1
+#endif
+#if defined(VESK_ASAN)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#   include <malloc.h>
+#endif
+
+using namespace Vesk;
+using VeskTest::Engine;
+
+namespace {
+
+GLRenderSystem* glrs(const Engine& e) { return static_cast<GLRenderSystem*>(e.rs); }
+
+GLContext* contextOf(RenderTarget* t)
+{
+    GLContext* c = 0;
+    t->getCustomAttribute("GLCONTEXT", &c);
+    return c;
+}
+
+size_t heapInUse()
+{
+#if defined(VESK_ASAN)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+class Lifecycle : public ::testing::Test
+{
+protected:
+    Engine e{"GLLifecycleTests.log"};
+
+    RenderWindow* bringUp(const char* name = "main", const NameValuePairList* params = 0)
+    {
+        e.root->initialise(false);
+        return e.root->createRenderWindow(name, 64, 64, false, params);
+    }
+};
+
+}
+
+TEST(Plugin, RegistersItsRenderSystemAndReloads)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        Engine e("GLLifecycleTests-plugin.log");
+        ASSERT_NE(e.rs, nullptr);
+        ASSERT_EQ(e.root->getInstalledPlugins().size(), 1u);
+        EXPECT_EQ(e.root->getInstalledPlugins()[0]->getName(), "GL RenderSystem");
+        EXPECT_EQ(e.rs->getName(), "OpenGL Rendering Subsystem");
+        EXPECT_TRUE(e.log->contains("OpenGL Rendering Subsystem created."));
+        EXPECT_EQ(e.rs->getConfigOptions().size(), 9u);
+    }
+}
+
+TEST_F(Lifecycle, BringUpLogsInOrderAndDetectsTheDriver)
+{
+    NameValuePairList params{{"title", "t"}, {"depthBuffer", "true"}};
+    bringUp("main", &params);
+    std::vector<String> lines = e.log->texts();
+    auto find = [&](const String& prefix) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].compare(0, prefix.size(), prefix) == 0)
+                return static_cast<int>(i);
+        return -1;
+    };
+    const char* order[] = {"*** Starting GLX Subsystem ***",
+                           "GLRenderSystem::_createRenderWindow \"main\", 64x64 windowed  miscParams: depthBuffer=true title=t ",
+                           "Created X11Window 'main' : 64x64",
+                           "GL_VERSION = ",
+                           "GL_VENDOR = ",
+                           "GL_RENDERER = ",
+                           "GL_EXTENSIONS = ",
+                           "Supported GLX extensions: ",
+                           "***************************",
+                           "*** GL Renderer Started ***",
+                           "RenderSystem capabilities"};
+    int last = -1;
+    for (const char* line : order)
+    {
+        int at = find(line);
+        EXPECT_GT(at, last) << line;
+        last = at;
+    }
+    EXPECT_TRUE(glrs(e)->isGLInitialised());
+    const DriverVersion& v = e.rs->getDriverVersion();
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    EXPECT_EQ(v.major, major);
+    EXPECT_EQ(v.minor, minor);
+    ASSERT_NE(e.rs->getCapabilities(), nullptr);
+    EXPECT_EQ(e.rs->getCapabilities()->getRenderSystemName(), "OpenGL Rendering Subsystem");
+    EXPECT_EQ(e.rs->getCapabilities()->getDeviceName(),
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    EXPECT_TRUE(glrs(e)->getGLSupport()->checkExtension("GL_ARB_multisample"));
+    EXPECT_TRUE(glrs(e)->getGLSupport()->checkExtension("GLX_ARB_multisample"));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Lifecycle, WindowLogLineOnlyWithParameters)
+{
+    bringUp("main");
+    e.log->clear();
+    e.root->createRenderWindow("second", 32, 32, false, 0);
+    for (const String& l : e.log->texts())
+        EXPECT_EQ(l.find("GLRenderSystem::_createRenderWindow"), String::npos) << l;
+    NameValuePairList empty;
+    e.root->createRenderWindow("third", 32, 32, false, &empty);
+    EXPECT_TRUE(e.log->contains("GLRenderSystem::_createRenderWindow \"third\", 32x32 windowed  miscParams: "));
+    EXPECT_EQ(e.log->indexOf("*** GL Renderer Started ***"), -1) << "later windows repeat no bring-up";
+}
+
+namespace {
+struct FakeRenderTexture : RenderTexture
+{
+    explicit FakeRenderTexture(const String& name) { mName = name; }
+    void copyContentsToMemory(const PixelBox&, FrameBuffer) override {}
+};
+}
+
+TEST_F(Lifecycle, DuplicateNamesRaiseAndCreateNothing)
+{
+    bringUp("main");
+    e.rs->attachRenderTarget(*new FakeRenderTexture("rtt"));
+    const size_t before = e.rs->getRenderTargets().size();
+    for (const char* name : {"main", "rtt"})
+    {
+        try
+        {
+            e.root->createRenderWindow(name, 32, 32, false);
+            FAIL() << name;
+        }
+        catch (const InvalidParametersException& ex)
+        {
+            EXPECT_EQ(ex.getDescription(), String("Window with name '") + name + "' already exists");
+            EXPECT_EQ(ex.getSource(), "GLRenderSystem::_createRenderWindow");
+        }
+    }
+    EXPECT_EQ(e.rs->getRenderTargets().size(), before);
+}
+
+TEST_F(Lifecycle, ContextsSwitchOnlyToAnotherTargetsContext)
+{
+    RenderWindow* main = bringUp("main");
+    GLContext* mainCtx = contextOf(main);
+    ASSERT_NE(mainCtx, nullptr);
+    EXPECT_EQ(glrs(e)->_getMainContext(), mainCtx);
+    GLXContext mainGLX = glXGetCurrentContext();
+
+    RenderWindow* second = e.root->createRenderWindow("second", 32, 32, false);
+    EXPECT_EQ(glXGetCurrentContext(), mainGLX) << "a second window leaves the current context";
+    EXPECT_EQ(glrs(e)->_getCurrentContext(), mainCtx);
+
+    e.rs->_setRenderTarget(second);
+    EXPECT_EQ(glrs(e)->_getCurrentContext(), contextOf(second));
+    EXPECT_NE(glXGetCurrentContext(), mainGLX);
+    EXPECT_TRUE(contextOf(second)->getInitialized()) << "first use gives the context its one-time state";
+    GLboolean dither = glIsEnabled(GL_DITHER);
+    EXPECT_FALSE(dither);
+
+    // Objects are shared between the windows' contexts.
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    e.rs->_setRenderTarget(main);
+    EXPECT_TRUE(glIsTexture(tex));
+    glDeleteTextures(1, &tex);
+
+    // Destroying the current window's context goes back to the main one.
+    e.rs->_setRenderTarget(second);
+    e.rs->destroyRenderWindow("second");
+    EXPECT_EQ(glrs(e)->_getCurrentContext(), mainCtx);
+    EXPECT_EQ(glXGetCurrentContext(), mainGLX);
+
+    // A context that is not current is ignored.
+    RenderWindow* third = e.root->createRenderWindow("third", 32, 32, false);
+    glrs(e)->_unregisterContext(contextOf(third));
+    EXPECT_EQ(glrs(e)->_getCurrentContext(), mainCtx);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Lifecycle, UnregisteringTheCurrentMainContextLeavesNone)
+{
+    RenderWindow* main = bringUp("main");
+    glrs(e)->_unregisterContext(contextOf(main));
+    EXPECT_EQ(glrs(e)->_getCurrentContext(), nullptr);
+    EXPECT_EQ(glrs(e)->_getMainContext(), nullptr);
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+}
+
+TEST_F(Lifecycle, BackgroundThreadsShareObjectsWithTheMainContext)
+{
+    e.root->initialise(false);
+    try
+    {
+        e.rs->registerThread();
+        FAIL();
+    }
+    catch (const InvalidParametersException& ex)
+    {
+        EXPECT_EQ(ex.getDescription(),
+                  "Cannot register a background thread before the main context has been created.");
+    }
+    e.root->createRenderWindow("main", 64, 64, false);
+
+    GLuint tex = 0;
+    bool ok = false;
+    e.rs->preExtraThreadsStarted();
+    std::thread worker([&] {
+        e.rs->registerThread();
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        const unsigned char texel[4] = {255, 0, 0, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        glFinish();
+        ok = glGetError() == GL_NO_ERROR && glXGetCurrentContext() != 0;
+        e.rs->unregisterThread();
+    });
+    worker.join();
+    e.rs->postExtraThreadsStarted();
+
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(glrs(e)->_getBackgroundContexts().size(), 1u);
+    ASSERT_NE(tex, 0u);
+    EXPECT_TRUE(glIsTexture(tex)) << "made on the background context, visible on the main one";
+    glDeleteTextures(1, &tex);
+}
+
+TEST_F(Lifecycle, ShutdownThenInitialiseBringsGLUpAgain)
+{
+    bringUp("main");
+    e.rs->shutdown();
+    EXPECT_FALSE(glrs(e)->isGLInitialised());
+    EXPECT_TRUE(e.rs->getRenderTargets().empty());
+    EXPECT_EQ(e.rs->getCapabilities(), nullptr);
+
+    e.log->clear();
+    e.rs->_initialise(false, "x");
+    e.rs->_createRenderWindow("again", 32, 32, false);
+    EXPECT_TRUE(glrs(e)->isGLInitialised());
+    EXPECT_TRUE(e.log->contains("*** GL Renderer Started ***"));
+    EXPECT_NE(glXGetCurrentContext(), nullptr);
+}
+
+TEST_F(Lifecycle, ReinitialiseCreatesTheDefaultWindow)
+{
+    bringUp("main");
+    e.rs->reinitialise();
+    EXPECT_NE(e.rs->getRenderTarget("VESK Render Window"), nullptr);
+    EXPECT_EQ(e.rs->getRenderTarget("main"), nullptr);
+    EXPECT_TRUE(glrs(e)->isGLInitialised());
+}
+
+TEST(Cycles, TenBringUpsDoNotGrowTheHeap)
+{
+    Engine e("GLLifecycleTests-cycles.log");
+    auto cycle = [&] {
+        e.rs->_initialise(false, "x");
+        e.rs->_createRenderWindow("w", 32, 32, false);
+        e.rs->registerThread();  // a background context on this thread, released at shutdown
+        e.rs->shutdown();
+        e.log->clear();
+    };
+    cycle();
+    cycle();
+    size_t start = heapInUse();
+    for (int i = 0; i < 10; ++i)
+        cycle();
+    size_t end = heapInUse();
+    // Well below what one window, context and capability set take.
+    EXPECT_LT(end, start + 512 * 1024) << "start " << start << " end " << end;
+    EXPECT_TRUE(e.rs->getRenderTargets().empty());
+}

@@ -1,0 +1,225 @@
+// The X11/GLX platform on the real server: options from its display modes,
+// pixel-format choices with multisampling and sRGB, read-back.
+
+#include "VeskTestSupport.h"
+
+#include "VeskException.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskGLSupport.h"
+#include "VeskRenderWindow.h"
+#include "VeskViewport.h"
+#include "VeskX11GLSupport.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+using namespace Vesk;
+using VeskTest::Engine;
+
+namespace {
+
+class X11Platform : public ::testing::Test
+{
+protected:
+    Engine e{"X11PlatformTests.log"};
+    ConfigOption& option(const char* name) { return e.rs->getConfigOptions().at(name); }
+
+    RenderWindow* window(const NameValuePairList& params, unsigned int w = 64, unsigned int h = 64)
+    {
+        if (!e.root->isInitialised())
+            e.root->initialise(false);
+        RenderWindow* win = e.root->createRenderWindow("w" + std::to_string(mCount++), w, h, false, &params);
+        e.rs->_setRenderTarget(win);
+        return win;
+    }
+    int mCount = 0;
+};
+
+}
+
+TEST_F(X11Platform, OptionsComeFromTheServersModes)
+{
+    // Xvfb offers one mode, 1280 x 1024 at 24-bit depth (32 bits per pixel) and no refresh rate.
+    EXPECT_EQ(option("Video Mode").possibleValues, StringVector{"1280 x 1024"});
+    EXPECT_EQ(option("Video Mode").currentValue, "1280 x 1024");
+    EXPECT_EQ(option("Colour Depth").currentValue, "32");
+    EXPECT_EQ(option("Display Frequency").possibleValues, StringVector{"0"});
+    const StringVector& fsaa = option("FSAA").possibleValues;
+    EXPECT_EQ(fsaa.front(), "0");
+    EXPECT_NE(std::find(fsaa.begin(), fsaa.end(), "4"), fsaa.end()) << "the server offers 4-sample configs";
+    EXPECT_EQ(e.rs->getDisplayMonitorCount(), 1u);
+}
+
+TEST_F(X11Platform, BadOptionsRaiseAndChangeNothing)
+{
+    ConfigOptionMap before = e.rs->getConfigOptions();
+    try
+    {
+        e.rs->setConfigOption("Resolution", "800 x 600");
+        FAIL();
+    }
+    catch (const InvalidParametersException& ex)
+    {
+        EXPECT_EQ(ex.getDescription(), "Option named 'Resolution' does not exist.");
+        EXPECT_EQ(ex.getSource(), "X11GLSupport::setConfigOption");
+    }
+    try
+    {
+        e.rs->setConfigOption("Video Mode", "1280 by 1024");
+        FAIL();
+    }
+    catch (const InvalidParametersException& ex)
+    {
+        EXPECT_EQ(ex.getDescription(), "Invalid Video Mode provided");
+    }
+    EXPECT_EQ(e.rs->getConfigOptions().at("Video Mode").currentValue, before.at("Video Mode").currentValue);
+    EXPECT_EQ(e.rs->getConfigOptions().size(), before.size());
+}
+
+TEST_F(X11Platform, MultisampledWindowWhenFSAAIsOffered)
+{
+    RenderWindow* w = window({{"FSAA", "4"}});
+    GLint samples = 0, buffers = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+    EXPECT_EQ(samples, 4);
+    EXPECT_EQ(buffers, 1);
+    EXPECT_EQ(w->getFSAA(), 4u);
+    EXPECT_TRUE(e.log->contains("Using FSAA from GL_ARB_multisample extension."));
+    EXPECT_TRUE(glIsEnabled(GL_MULTISAMPLE));
+
+    // A count the server does not offer falls back to no multisampling.
+    RenderWindow* w3 = window({{"FSAA", "3"}});
+    EXPECT_EQ(w3->getFSAA(), 0u);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    EXPECT_EQ(samples, 0);
+}
+
+TEST_F(X11Platform, GammaWindowEncodesSRGB)
+{
+    RenderWindow* w = window({{"gamma", "true"}});
+    ASSERT_TRUE(w->isHardwareGammaEnabled());
+    ASSERT_TRUE(GLEW_EXT_framebuffer_sRGB);
+    EXPECT_TRUE(glIsEnabled(GL_FRAMEBUFFER_SRGB_EXT)) << "the target asks for conversion";
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    VeskTest::RGB px = VeskTest::readPixel(10, 10, 64);
+    EXPECT_NEAR(px.r, 188, 2) << "linear 0.5 stored sRGB-encoded";
+
+    RenderWindow* plain = window({{"gamma", "false"}});
+    EXPECT_FALSE(plain->isHardwareGammaEnabled());
+    EXPECT_FALSE(glIsEnabled(GL_FRAMEBUFFER_SRGB_EXT));
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_NEAR(VeskTest::readPixel(10, 10, 64).r, 128, 1);
+}
+
+TEST_F(X11Platform, ReadBackIsTopRowFirst)
+{
+    RenderWindow* w = window({}, 16, 16);
+    Viewport* vp = w->addViewport();
+    e.rs->_setViewport(vp);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 8, 16, 8);  // GL's upper half
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, 0, 16, 8);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    unsigned char whole[16 * 16 * 3];
+    w->copyContentsToMemory(PixelBox(16, 16, 1, PF_BYTE_RGB, whole), RenderTarget::FB_BACK);
+    EXPECT_EQ(whole[0], 255);
+    EXPECT_EQ(whole[2], 0);
+    EXPECT_EQ(whole[15 * 16 * 3 + 2], 255);
+
+    // A box across the middle: two red rows, then two blue ones.
+    unsigned char part[2 * 4 * 3];
+    PixelBox box(Box(2, 6, 4, 10), PF_BYTE_RGB, part);
+    w->copyContentsToMemory(box, RenderTarget::FB_BACK);
+    EXPECT_EQ(part[0], 255);
+    EXPECT_EQ(part[1 * 6 + 0], 255);
+    EXPECT_EQ(part[2 * 6 + 2], 255);
+    EXPECT_EQ(part[3 * 6 + 2], 255);
+    EXPECT_EQ(part[3 * 6 + 0], 0);
+
+    const struct
+    {
+        PixelBox box;
+        const char* text;
+    } bad[] = {{PixelBox(Box(0, 0, 17, 16), PF_BYTE_RGB, whole), "Invalid box."},
+               {PixelBox(Box(0, 0, 16, 17), PF_BYTE_RGB, whole), "Invalid box."},
+               {PixelBox(Box(0, 0, 0, 4, 4, 2), PF_BYTE_RGB, whole), "Invalid box."},
+               {PixelBox(Box(0, 0, 4, 4), PF_A4L4, whole), "Unsupported format."}};
+    for (const auto& b : bad)
+    {
+        try
+        {
+            w->copyContentsToMemory(b.box);
+            ADD_FAILURE() << b.text;
+        }
+        catch (const InvalidParametersException& ex)
+        {
+            EXPECT_EQ(ex.getDescription(), b.text);
+            EXPECT_EQ(ex.getSource(), "X11Window::copyContentsToMemory");
+        }
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(X11Platform, PlacementAndAttributes)
+{
+    RenderWindow* centred = window({}, 200, 100);
+    unsigned int w, h, d;
+    int left, top;
+    centred->getMetrics(w, h, d, left, top);
+    EXPECT_EQ(left, (1280 - 200) / 2);
+    EXPECT_EQ(top, (1024 - 100) / 2);
+    EXPECT_EQ(d, 32u);
+
+    RenderWindow* placed = window({{"left", "100"}, {"top", "50"}, {"monitorIndex", "0"}}, 50, 50);
+    placed->windowMovedOrResized();
+    placed->getMetrics(w, h, d, left, top);
+    EXPECT_EQ(left, 100);
+    EXPECT_EQ(top, 50);
+
+    Display* dpy = 0;
+    unsigned long xid = 0;
+    placed->getCustomAttribute("DISPLAY", &dpy);
+    placed->getCustomAttribute("WINDOW", &xid);
+    EXPECT_NE(dpy, nullptr);
+    EXPECT_NE(xid, 0ul);
+    int untouched = 7;
+    placed->getCustomAttribute("NO_SUCH_ATTRIBUTE", &untouched);
+    EXPECT_EQ(untouched, 7);
+
+    placed->resize(80, 40);
+    placed->windowMovedOrResized();
+    EXPECT_EQ(placed->getWidth(), 80u);
+    EXPECT_EQ(placed->getHeight(), 40u);
+}
+
+TEST_F(X11Platform, FullScreenWithoutModeChangeStillWorks)
+{
+    e.root->initialise(false);
+    NameValuePairList params;
+    RenderWindow* fs = e.root->createRenderWindow("fs", 1280, 1024, true, &params);
+    EXPECT_TRUE(fs->isFullScreen());
+    EXPECT_FALSE(e.log->contains("ChangeDisplaySettings failed")) << "the mode already matches";
+    e.rs->_setRenderTarget(fs);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(VeskTest::readPixel(5, 5, 1024).g, 255);
+
+    // Xvfb has no other mode: the switch is logged as critical and the window goes on.
+    fs->setFullscreen(true, 800, 600);
+    bool critical = false;
+    for (const auto& l : e.log->lines())
+        critical |= l.text == "ChangeDisplaySettings failed" && l.level == LML_CRITICAL;
+    EXPECT_TRUE(critical);
+    fs->setFullscreen(false, 320, 240);
+    EXPECT_FALSE(fs->isFullScreen());
+    EXPECT_EQ(fs->getWidth(), 320u);
+}

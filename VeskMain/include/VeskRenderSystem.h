@@ -1,0 +1,225 @@
+#ifndef VESK_RENDER_SYSTEM_H
+#define VESK_RENDER_SYSTEM_H
+
+#include "VeskColourValue.h"
+#include "VeskCommon.h"
+#include "VeskConfigOptionMap.h"
+#include "VeskLight.h"
+#include "VeskMath.h"
+#include "VeskMatrix4.h"
+#include "VeskMemoryAllocator.h"
+#include "VeskPlane.h"
+#include "VeskRenderSystemCapabilities.h"
+
+namespace Vesk {
+
+/** The engine's abstract renderer. The host keeps the render targets, the
+    capabilities and the frame bookkeeping; a render-system plug-in implements
+    the device-specific operations. */
+class _VeskExport RenderSystem : public AllocatedObject
+{
+public:
+    typedef std::map<String, RenderTarget*> RenderTargetMap;
+
+    /// Told of render-system events ("DeviceLost", ...).
+    class _VeskExport Listener
+    {
+    public:
+        virtual ~Listener() {}
+        virtual void eventOccurred(const String& eventName, const NameValuePairList* parameters) = 0;
+    };
+
+    RenderSystem();
+    virtual ~RenderSystem();
+
+    virtual const String& getName() const = 0;
+    virtual ConfigOptionMap& getConfigOptions() = 0;
+    virtual void setConfigOption(const String& name, const String& value) = 0;
+    /// Empty when the configuration is usable, else the reason.
+    virtual String validateConfigOptions() = 0;
+
+    /// Starts the render system; returns the automatically created window or null.
+    virtual RenderWindow* _initialise(bool autoCreateWindow, const String& windowTitle = "VESK Render Window");
+    virtual RenderSystemCapabilities* createRenderSystemCapabilities() const = 0;
+    /// Uses capabilities given by the application instead of the detected ones; call before the first window.
+    virtual void useCustomRenderSystemCapabilities(RenderSystemCapabilities* capabilities);
+    virtual void reinitialise() = 0;
+    /// Destroys every render target and forgets the detected capabilities.
+    virtual void shutdown();
+
+    virtual RenderWindow* _createRenderWindow(const String& name, unsigned int width, unsigned int height,
+                                              bool fullScreen, const NameValuePairList* miscParams = 0) = 0;
+    /// Checks the descriptions (names unique, at most one full-screen request per window set);
+    /// the implementation then creates the windows.
+    virtual bool _createRenderWindows(const RenderWindowDescriptionList& renderWindowDescriptions,
+                                      RenderWindowList& createdWindows);
+    virtual MultiRenderTarget* createMultiRenderTarget(const String& name) = 0;
+
+    virtual void destroyRenderWindow(const String& name);
+    virtual void destroyRenderTexture(const String& name);
+    virtual void destroyRenderTarget(const String& name);
+    virtual void attachRenderTarget(RenderTarget& target);
+    virtual RenderTarget* getRenderTarget(const String& name);
+    /// Removes the target from the map without deleting it; null when there is none of that name.
+    virtual RenderTarget* detachRenderTarget(const String& name);
+    const RenderTargetMap& getRenderTargets() const { return mRenderTargets; }
+
+    /// Error text of a device error number.
+    virtual String getErrorDescription(long errorNumber) const = 0;
+
+    virtual void _beginFrame() = 0;
+    virtual void _endFrame() = 0;
+    virtual void _setViewport(Viewport* vp) = 0;
+    virtual Viewport* _getViewport() { return mActiveViewport; }
+    /// Forgets the viewport if it is the active one.
+    void _notifyViewportDestroyed(Viewport* vp)
+    {
+        if (mActiveViewport == vp)
+            mActiveViewport = 0;
+    }
+    virtual void setScissorTest(bool enabled, size_t left = 0, size_t top = 0, size_t right = 800,
+                                size_t bottom = 600) = 0;
+    virtual void clearFrameBuffer(unsigned int buffers, const ColourValue& colour = ColourValue::Black,
+                                  Real depth = 1.0f, unsigned short stencil = 0) = 0;
+
+    // Fixed-function state.
+    virtual void setAmbientLight(float r, float g, float b) = 0;
+    virtual void setShadingType(ShadeOptions so) = 0;
+    virtual void setLightingEnabled(bool enabled) = 0;
+    virtual void _useLights(const LightList& lights, unsigned short limit) = 0;
+    /// Whether fixed-function light positions are given relative to the view.
+    virtual bool areFixedFunctionLightsInViewSpace() const { return false; }
+    virtual void _setWorldMatrix(const Matrix4& m) = 0;
+    virtual void _setViewMatrix(const Matrix4& m) = 0;
+    virtual void _setProjectionMatrix(const Matrix4& m) = 0;
+    virtual void _setSurfaceParams(const ColourValue& ambient, const ColourValue& diffuse,
+                                   const ColourValue& specular, const ColourValue& emissive, Real shininess,
+                                   TrackVertexColourType tracking = TVC_NONE) = 0;
+    virtual void _setPointSpritesEnabled(bool enabled) = 0;
+    virtual void _setPointParameters(Real size, bool attenuationEnabled, Real constant, Real linear,
+                                     Real quadratic, Real minSize, Real maxSize) = 0;
+    virtual void _setSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
+                                   SceneBlendOperation op = SBO_ADD) = 0;
+    virtual void _setSeparateSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
+                                           SceneBlendFactor sourceFactorAlpha, SceneBlendFactor destFactorAlpha,
+                                           SceneBlendOperation op = SBO_ADD,
+                                           SceneBlendOperation alphaOp = SBO_ADD) = 0;
+    virtual void _setAlphaRejectSettings(CompareFunction func, unsigned char value, bool alphaToCoverage) = 0;
+    virtual void _setCullingMode(CullingMode mode) = 0;
+    virtual CullingMode _getCullingMode() const { return mCullingMode; }
+    virtual void _setDepthBufferParams(bool depthTest = true, bool depthWrite = true,
+                                       CompareFunction depthFunction = CMPF_LESS_EQUAL) = 0;
+    virtual void _setDepthBufferCheckEnabled(bool enabled = true) = 0;
+    virtual void _setDepthBufferWriteEnabled(bool enabled = true) = 0;
+    virtual void _setDepthBufferFunction(CompareFunction func = CMPF_LESS_EQUAL) = 0;
+    virtual void _setColourBufferWriteEnabled(bool red, bool green, bool blue, bool alpha) = 0;
+    virtual void _setDepthBias(float constantBias, float slopeScaleBias = 0.0f) = 0;
+    virtual void _setFog(FogMode mode = FOG_NONE, const ColourValue& colour = ColourValue::White,
+                         Real expDensity = 1.0f, Real linearStart = 0.0f, Real linearEnd = 1.0f) = 0;
+    virtual void _setPolygonMode(PolygonMode level) = 0;
+    virtual void setStencilCheckEnabled(bool enabled) = 0;
+    virtual void setStencilBufferParams(CompareFunction func = CMPF_ALWAYS_PASS, uint32 refValue = 0,
+                                        uint32 mask = 0xFFFFFFFF, StencilOperation stencilFailOp = SOP_KEEP,
+                                        StencilOperation depthFailOp = SOP_KEEP,
+                                        StencilOperation passOp = SOP_KEEP, bool twoSidedOperation = false) = 0;
+    virtual void setNormaliseNormals(bool normalise) = 0;
+
+    /// Projection matrices in the device's conventions.
+    virtual void _convertProjectionMatrix(const Matrix4& matrix, Matrix4& dest, bool forGpuProgram = false) = 0;
+    virtual void _makeProjectionMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane,
+                                       Matrix4& dest, bool forGpuProgram = false) = 0;
+    virtual void _makeProjectionMatrix(Real left, Real right, Real bottom, Real top, Real nearPlane,
+                                       Real farPlane, Matrix4& dest, bool forGpuProgram = false) = 0;
+    virtual void _makeOrthoMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane,
+                                  Matrix4& dest, bool forGpuProgram = false) = 0;
+    virtual void _applyObliqueDepthProjection(Matrix4& matrix, const Plane& plane, bool forGpuProgram) = 0;
+
+    /// Constants of the device.
+    virtual Real getHorizontalTexelOffset() = 0;
+    virtual Real getVerticalTexelOffset() = 0;
+    virtual Real getMinimumDepthInputValue() = 0;
+    virtual Real getMaximumDepthInputValue() = 0;
+
+    // User clip planes, sent to the device when they changed.
+    virtual void setClipPlanes(const PlaneList& planes);
+    virtual void addClipPlane(const Plane& p);
+    virtual void resetClipPlanes();
+    const PlaneList& getClipPlanes() const { return mClipPlanes; }
+    bool _getClipPlanesDirty() const { return mClipPlanesDirty; }
+
+    virtual void setInvertVertexWinding(bool invert) { mInvertVertexWinding = invert; }
+    virtual bool getInvertVertexWinding() const { return mInvertVertexWinding; }
+
+    /// Repeats each draw this many times (a pass iterated per light, say).
+    void setCurrentPassIterationCount(size_t count) { mCurrentPassIterationCount = count; }
+    /** Depth bias that grows with the pass iteration: base + multiplier x iteration,
+        applied from the second iteration on. */
+    void setDeriveDepthBias(bool derive, float baseValue = 0.0f, float multiplier = 0.0f, float slopeScale = 0.0f)
+    {
+        mDerivedDepthBias = derive;
+        mDerivedDepthBiasBase = baseValue;
+        mDerivedDepthBiasMultiplier = multiplier;
+        mDerivedDepthBiasSlopeScale = slopeScale;
+    }
+
+    const DriverVersion& getDriverVersion() const { return mDriverVersion; }
+    /// The capabilities in use (detected or custom); null before the first window.
+    const RenderSystemCapabilities* getCapabilities() const { return mCurrentCapabilities; }
+    /// What the device reported, whatever is in use.
+    const RenderSystemCapabilities* getRealCapabilities() const { return mRealCapabilities; }
+
+    /// Updates every auto-updated active target.
+    virtual void _updateAllRenderTargets(bool swapBuffers = true);
+    virtual void _swapAllRenderTargetBuffers(bool waitForVsync = true);
+
+    void setWaitForVerticalBlank(bool enabled) { mVSync = enabled; }
+    bool getWaitForVerticalBlank() const { return mVSync; }
+
+    virtual void _setRenderTarget(RenderTarget* target) = 0;
+
+    virtual void addListener(Listener* l);
+    virtual void removeListener(Listener* l);
+
+    virtual void preExtraThreadsStarted() = 0;
+    virtual void postExtraThreadsStarted() = 0;
+    virtual void registerThread() = 0;
+    virtual void unregisterThread() = 0;
+    virtual unsigned int getDisplayMonitorCount() const = 0;
+
+    virtual void initialiseFromRenderSystemCapabilities(RenderSystemCapabilities* caps,
+                                                        RenderTarget* primary) = 0;
+
+protected:
+    /// Sends the planes to the device.
+    virtual void setClipPlanesImpl(const PlaneList& planes) = 0;
+    /// Moves to the next pass iteration; false when the current draw is done.
+    bool updatePassIterationRenderState();
+
+    virtual void fireEvent(const String& name, const NameValuePairList* params = 0);
+
+    RenderTargetMap mRenderTargets;
+    RenderTarget* mActiveRenderTarget;
+    Viewport* mActiveViewport;
+    TextureManager* mTextureManager;
+    RenderSystemCapabilities* mRealCapabilities;
+    RenderSystemCapabilities* mCurrentCapabilities;
+    bool mUseCustomCapabilities;
+    DriverVersion mDriverVersion;
+    bool mVSync;
+    std::vector<Listener*> mEventListeners;
+
+    PlaneList mClipPlanes;
+    bool mClipPlanesDirty;
+    CullingMode mCullingMode;
+    bool mInvertVertexWinding;
+    size_t mCurrentPassIterationCount;
+    size_t mCurrentPassIterationNum;
+    bool mDerivedDepthBias;
+    float mDerivedDepthBiasBase;
+    float mDerivedDepthBiasMultiplier;
+    float mDerivedDepthBiasSlopeScale;
+};
+
+}
+
+#endif

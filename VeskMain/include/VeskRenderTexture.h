@@ -1,0 +1,26 @@
+#ifndef VESK_RENDER_TEXTURE_H
+#define VESK_RENDER_TEXTURE_H
+
+#include "VeskRenderTarget.h"
+
+namespace Vesk {
+
+/// A render target whose pixels land in a texture surface.
+class _VeskExport RenderTexture : public RenderTarget
+{
+public:
+    RenderTexture() {}
+    bool requiresTextureFlipping() const override { return true; }
+};
+
+/// Several render textures written by one draw.
+class _VeskExport MultiRenderTarget : public RenderTarget
+{
+public:
+    explicit MultiRenderTarget(const String& name) { mName = name; }
+    bool requiresTextureFlipping() const override { return true; }
+};
+
+}
+
+#endif
