@@ -2,7 +2,9 @@
 # Prepares a Debian 12 machine for the Windows cross build and the Wine test runs:
 #   - installs the MinGW-w64 (posix threads) compilers, Wine, Xvfb and CMake if missing,
 #   - fetches Debian's glew source package (adding a deb-src entry if there is none),
-#   - builds a static GLEW for x86_64-w64-mingw32 into an install prefix.
+#   - builds GLEW for x86_64-w64-mingw32 as a DLL (glew32.dll + import library)
+#     into an install prefix: one copy of GLEW's global flags and entry points
+#     shared by the plug-in module and the test executables.
 #
 # Usage: scripts/windows-deps.sh [GLEW_PREFIX]
 #   GLEW_PREFIX defaults to <repo>/build-deps/glew-mingw; the unpacked source goes
@@ -35,7 +37,7 @@ packages=(
     libgl1 libgl1-mesa-dri libglx-mesa0
     libxrandr2 libxinerama1 libxcursor1 libxi6 libxrender1 libxcomposite1 libxxf86vm1
     xvfb xauth
-    cmake make googletest
+    cmake make googletest libstb-dev
     dpkg-dev
 )
 
@@ -105,10 +107,11 @@ cc=x86_64-w64-mingw32-gcc-posix
 ar=x86_64-w64-mingw32-ar
 glew_built() {
     [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want_stamp" ] \
-        && [ -f "$prefix/lib/libglew32s.a" ] && [ -f "$prefix/include/GL/glew.h" ]
+        && [ -f "$prefix/bin/glew32.dll" ] && [ -f "$prefix/lib/libglew32.dll.a" ] \
+        && [ -f "$prefix/include/GL/glew.h" ]
 }
 # The stamp names the compiler version, which is only known once it is installed.
-want_stamp="recipe=2 $("$cc" -dumpfullversion 2>/dev/null || echo none)"
+want_stamp="recipe=3 $("$cc" -dumpfullversion 2>/dev/null || echo none)"
 
 # Add the deb-src entry before the (single) apt-get update when the source is needed.
 if ! glew_built && ! glew_src_dir >/dev/null; then
@@ -140,7 +143,7 @@ else
 fi
 
 command -v "$cc" >/dev/null || die "$cc not found after installing packages"
-want_stamp="recipe=2 $("$cc" -dumpfullversion)"
+want_stamp="recipe=3 $("$cc" -dumpfullversion)"
 if glew_built; then
     log "GLEW for MinGW already built in $prefix"
     exit 0
@@ -163,17 +166,20 @@ mkdir -p "$prefix/include/GL" "$prefix/lib/cmake/glew" "$prefix/bin"
 obj=$(mktemp -d)
 trap 'rm -rf "$obj"' EXIT
 
-cflags=(-O2 -DGLEW_STATIC -I"$src/include")
-"$cc" "${cflags[@]}" -c "$src/src/glew.c" -o "$obj/glew.o"
-"$ar" rcs "$prefix/lib/libglew32s.a" "$obj/glew.o"
+# GLEW_BUILD exports GLEW's functions and data from the DLL; users compile
+# without GLEW_STATIC and import them. glew.c uses no C runtime and brings its
+# own DLL entry point, so it links without one (as GLEW's own MinGW build does).
+"$cc" -O2 -DGLEW_BUILD -DGLEW_NO_GLU -I"$src/include" -c "$src/src/glew.c" -o "$obj/glew.o"
+"$cc" -shared -nostdlib -o "$prefix/bin/glew32.dll" "$obj/glew.o" \
+    -Wl,--out-implib,"$prefix/lib/libglew32.dll.a" -lopengl32 -lgdi32 -luser32 -lkernel32
 cp "$src"/include/GL/*.h "$prefix/include/GL/"
 
 # The two GLEW utilities are handy for looking at what Wine offers (pixel
-# formats, extensions) without writing code; they link the same static library.
-ldflags=(-static -static-libgcc "$prefix/lib/libglew32s.a" -lglu32 -lopengl32 -lgdi32 -luser32)
+# formats, extensions) without writing code; they sit next to glew32.dll.
+ldflags=(-static-libgcc "$prefix/lib/libglew32.dll.a" -lglu32 -lopengl32 -lgdi32 -luser32)
 for tool in glewinfo visualinfo; do
     if [ -f "$src/src/$tool.c" ]; then
-        "$cc" "${cflags[@]}" "$src/src/$tool.c" -o "$prefix/bin/$tool.exe" "${ldflags[@]}"
+        "$cc" -O2 -I"$src/include" "$src/src/$tool.c" -o "$prefix/bin/$tool.exe" "${ldflags[@]}"
     fi
 done
 
@@ -186,23 +192,23 @@ case "$version" in
 esac
 
 # A package config so that find_package(GLEW) (module or config mode) yields a
-# GLEW::GLEW target that carries GLEW_STATIC and opengl32 with it.
+# GLEW::GLEW target: the DLL with its import library, opengl32 attached.
 cat > "$prefix/lib/cmake/glew/glew-config.cmake" <<'EOF'
 get_filename_component(_glew_mingw_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
 if(NOT TARGET GLEW::GLEW)
-  add_library(GLEW::GLEW STATIC IMPORTED)
+  add_library(GLEW::GLEW SHARED IMPORTED)
   set_target_properties(GLEW::GLEW PROPERTIES
     IMPORTED_CONFIGURATIONS RELEASE
-    IMPORTED_LOCATION "${_glew_mingw_prefix}/lib/libglew32s.a"
-    IMPORTED_LOCATION_RELEASE "${_glew_mingw_prefix}/lib/libglew32s.a"
-    IMPORTED_LINK_INTERFACE_LIBRARIES_RELEASE "opengl32"
+    IMPORTED_LOCATION "${_glew_mingw_prefix}/bin/glew32.dll"
+    IMPORTED_LOCATION_RELEASE "${_glew_mingw_prefix}/bin/glew32.dll"
+    IMPORTED_IMPLIB "${_glew_mingw_prefix}/lib/libglew32.dll.a"
+    IMPORTED_IMPLIB_RELEASE "${_glew_mingw_prefix}/lib/libglew32.dll.a"
     INTERFACE_INCLUDE_DIRECTORIES "${_glew_mingw_prefix}/include"
-    INTERFACE_COMPILE_DEFINITIONS "GLEW_STATIC"
     INTERFACE_LINK_LIBRARIES "opengl32")
 endif()
-if(NOT TARGET GLEW::glew_s)
-  add_library(GLEW::glew_s INTERFACE IMPORTED)
-  set_target_properties(GLEW::glew_s PROPERTIES INTERFACE_LINK_LIBRARIES GLEW::GLEW)
+if(NOT TARGET GLEW::glew)
+  add_library(GLEW::glew INTERFACE IMPORTED)
+  set_target_properties(GLEW::glew PROPERTIES INTERFACE_LINK_LIBRARIES GLEW::GLEW)
 endif()
 set(GLEW_INCLUDE_DIRS "${_glew_mingw_prefix}/include")
 set(GLEW_LIBRARIES GLEW::GLEW)

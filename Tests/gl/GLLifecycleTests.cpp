@@ -12,7 +12,6 @@
 #include "VeskRenderWindow.h"
 
 #include <GL/glew.h>
-#include <GL/glx.h>
 
 #include <thread>
 
@@ -26,12 +25,30 @@
 #endif
 #if defined(VESK_ASAN)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+#   include <malloc.h>
 #else
 #   include <malloc.h>
 #endif
 
 using namespace Vesk;
 using VeskTest::Engine;
+using VeskTest::currentGLContext;
+
+namespace {
+// What the platform layer calls itself in the log.
+#if defined(_WIN32)
+const char* const kSubsystemStart = "*** Starting Win32GL Subsystem ***";
+const char* const kWindowCreated = "Created Win32Window 'main' : 64x64";
+const char* const kPlatformExtensions = "Supported WGL extensions: ";
+const char* const kPlatformMultisample = "WGL_ARB_multisample";
+#else
+const char* const kSubsystemStart = "*** Starting GLX Subsystem ***";
+const char* const kWindowCreated = "Created X11Window 'main' : 64x64";
+const char* const kPlatformExtensions = "Supported GLX extensions: ";
+const char* const kPlatformMultisample = "GLX_ARB_multisample";
+#endif
+}
 
 namespace {
 
@@ -48,6 +65,15 @@ size_t heapInUse()
 {
 #if defined(VESK_ASAN)
     return __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+    // The C runtime's heap, which every module of the process allocates from.
+    size_t used = 0;
+    _HEAPINFO info;
+    info._pentry = 0;
+    while (_heapwalk(&info) == _HEAPOK)
+        if (info._useflag == _USEDENTRY)
+            used += info._size;
+    return used;
 #else
     return mallinfo2().uordblks;
 #endif
@@ -92,14 +118,14 @@ TEST_F(Lifecycle, BringUpLogsInOrderAndDetectsTheDriver)
                 return static_cast<int>(i);
         return -1;
     };
-    const char* order[] = {"*** Starting GLX Subsystem ***",
+    const char* order[] = {kSubsystemStart,
                            "GLRenderSystem::_createRenderWindow \"main\", 64x64 windowed  miscParams: depthBuffer=true title=t ",
-                           "Created X11Window 'main' : 64x64",
+                           kWindowCreated,
                            "GL_VERSION = ",
                            "GL_VENDOR = ",
                            "GL_RENDERER = ",
                            "GL_EXTENSIONS = ",
-                           "Supported GLX extensions: ",
+                           kPlatformExtensions,
                            "***************************",
                            "*** GL Renderer Started ***",
                            "RenderSystem capabilities"};
@@ -122,7 +148,7 @@ TEST_F(Lifecycle, BringUpLogsInOrderAndDetectsTheDriver)
     EXPECT_EQ(e.rs->getCapabilities()->getDeviceName(),
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     EXPECT_TRUE(glrs(e)->getGLSupport()->checkExtension("GL_ARB_multisample"));
-    EXPECT_TRUE(glrs(e)->getGLSupport()->checkExtension("GLX_ARB_multisample"));
+    EXPECT_TRUE(glrs(e)->getGLSupport()->checkExtension(kPlatformMultisample));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -174,15 +200,15 @@ TEST_F(Lifecycle, ContextsSwitchOnlyToAnotherTargetsContext)
     GLContext* mainCtx = contextOf(main);
     ASSERT_NE(mainCtx, nullptr);
     EXPECT_EQ(glrs(e)->_getMainContext(), mainCtx);
-    GLXContext mainGLX = glXGetCurrentContext();
+    void* mainGLX = currentGLContext();
 
     RenderWindow* second = e.root->createRenderWindow("second", 32, 32, false);
-    EXPECT_EQ(glXGetCurrentContext(), mainGLX) << "a second window leaves the current context";
+    EXPECT_EQ(currentGLContext(), mainGLX) << "a second window leaves the current context";
     EXPECT_EQ(glrs(e)->_getCurrentContext(), mainCtx);
 
     e.rs->_setRenderTarget(second);
     EXPECT_EQ(glrs(e)->_getCurrentContext(), contextOf(second));
-    EXPECT_NE(glXGetCurrentContext(), mainGLX);
+    EXPECT_NE(currentGLContext(), mainGLX);
     EXPECT_TRUE(contextOf(second)->getInitialized()) << "first use gives the context its one-time state";
     GLboolean dither = glIsEnabled(GL_DITHER);
     EXPECT_FALSE(dither);
@@ -199,7 +225,7 @@ TEST_F(Lifecycle, ContextsSwitchOnlyToAnotherTargetsContext)
     e.rs->_setRenderTarget(second);
     e.rs->destroyRenderWindow("second");
     EXPECT_EQ(glrs(e)->_getCurrentContext(), mainCtx);
-    EXPECT_EQ(glXGetCurrentContext(), mainGLX);
+    EXPECT_EQ(currentGLContext(), mainGLX);
 
     // A context that is not current is ignored.
     RenderWindow* third = e.root->createRenderWindow("third", 32, 32, false);
@@ -214,7 +240,7 @@ TEST_F(Lifecycle, UnregisteringTheCurrentMainContextLeavesNone)
     glrs(e)->_unregisterContext(contextOf(main));
     EXPECT_EQ(glrs(e)->_getCurrentContext(), nullptr);
     EXPECT_EQ(glrs(e)->_getMainContext(), nullptr);
-    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    EXPECT_EQ(currentGLContext(), nullptr);
 }
 
 TEST_F(Lifecycle, BackgroundThreadsShareObjectsWithTheMainContext)
@@ -242,7 +268,7 @@ TEST_F(Lifecycle, BackgroundThreadsShareObjectsWithTheMainContext)
         const unsigned char texel[4] = {255, 0, 0, 255};
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
         glFinish();
-        ok = glGetError() == GL_NO_ERROR && glXGetCurrentContext() != 0;
+        ok = glGetError() == GL_NO_ERROR && currentGLContext() != 0;
         e.rs->unregisterThread();
     });
     worker.join();
@@ -268,7 +294,7 @@ TEST_F(Lifecycle, ShutdownThenInitialiseBringsGLUpAgain)
     e.rs->_createRenderWindow("again", 32, 32, false);
     EXPECT_TRUE(glrs(e)->isGLInitialised());
     EXPECT_TRUE(e.log->contains("*** GL Renderer Started ***"));
-    EXPECT_NE(glXGetCurrentContext(), nullptr);
+    EXPECT_NE(currentGLContext(), nullptr);
 }
 
 TEST_F(Lifecycle, ReinitialiseCreatesTheDefaultWindow)

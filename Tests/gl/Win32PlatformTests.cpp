@@ -1,0 +1,3 @@
+// placeholder
+#include "VeskTestSupport.h"
+TEST(Win32Platform, Placeholder) { SUCCEED(); }
