@@ -5,8 +5,8 @@
 #
 # GLEW comes from scripts/windows-deps.sh; point GLEW_MINGW_ROOT (cache variable or
 # environment variable) at its prefix if it is not the default
-# <repo>/build-deps/glew-mingw. find_package(GLEW) then yields GLEW::GLEW with
-# GLEW_STATIC and opengl32 attached.
+# <repo>/build-deps/glew-mingw. find_package(GLEW) then yields GLEW::GLEW: the
+# glew32.dll import library with opengl32 attached (one GLEW for the whole process).
 #
 # Programs are linked with the GCC, C++ and winpthread runtimes inside them, so
 # the .exe/.dll files run under Wine without any MinGW DLL copied next to them.
