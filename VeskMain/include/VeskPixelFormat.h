@@ -54,6 +54,18 @@ enum PixelFormat
     PF_BYTE_RGBA = PF_A8B8G8R8
 };
 
+/// Properties of a format, as bit flags.
+enum PixelFormatFlags
+{
+    PFF_HASALPHA = 0x1,
+    PFF_COMPRESSED = 0x2,
+    PFF_FLOAT = 0x4,
+    PFF_DEPTH = 0x8,
+    /// Stored as one native-endian word whose components the bit masks describe.
+    PFF_NATIVEENDIAN = 0x10,
+    PFF_LUMINANCE = 0x20
+};
+
 enum PixelComponentType
 {
     PCT_BYTE = 0,
@@ -113,6 +125,11 @@ public:
     }
     bool isConsecutive() const { return rowPitch == getWidth() && slicePitch == getWidth() * getHeight(); }
     size_t getConsecutiveSize() const;
+    /** The part of this box given by def (which must lie inside it), sharing the data.
+        `data` always addresses pixel (0, 0, 0) of the box's coordinates, so the sub-volume
+        keeps the pointer and the pitches and only narrows the extents. Compressed boxes
+        can only be taken whole. */
+    PixelBox getSubVolume(const Box& def) const;
 };
 
 class _VeskExport PixelUtil
@@ -120,11 +137,41 @@ class _VeskExport PixelUtil
 public:
     /// Bytes per pixel; 0 for block-compressed formats.
     static size_t getNumElemBytes(PixelFormat format);
+    /// Bits of each of red, green, blue and alpha (0 where absent); luminance counts as red.
+    static void getBitDepths(PixelFormat format, int rgba[4]);
+    /// Masks of red, green, blue and alpha in the native word (0 for formats stored as arrays).
+    static void getBitMasks(PixelFormat format, uint32 rgba[4]);
+    static unsigned int getFlags(PixelFormat format);
+    static bool hasAlpha(PixelFormat format);
     static bool isCompressed(PixelFormat format);
+    static bool isFloatingPoint(PixelFormat format);
+    static bool isDepth(PixelFormat format);
+    static bool isLuminance(PixelFormat format);
+    static bool isNativeEndian(PixelFormat format);
+    static PixelComponentType getComponentType(PixelFormat format);
+    static size_t getComponentCount(PixelFormat format);
     /// Bytes of a width x height x depth image in this format.
     static size_t getMemorySize(size_t width, size_t height, size_t depth, PixelFormat format);
     static String getFormatName(PixelFormat format);
+    /// The format of that name ("PF_A8R8G8B8"), PF_UNKNOWN when there is none.
+    static PixelFormat getFormatFromName(const String& name);
+
+    /// Writes one pixel of colour r, g, b, a (0..1 for integer formats) at dest.
+    static void packColour(float r, float g, float b, float a, PixelFormat format, void* dest);
+    /// Reads one pixel at src into r, g, b, a; absent colours read 0, absent alpha 1.
+    static void unpackColour(float* r, float* g, float* b, float* a, PixelFormat format, const void* src);
+
+    /** Converts the pixels of src into dst, which must have the same extents; pitches
+        and formats may differ. Compressed data can only be copied to the same format,
+        consecutively. */
+    static void bulkPixelConversion(const PixelBox& src, const PixelBox& dst);
+    static void bulkPixelConversion(void* src, PixelFormat srcFormat, void* dst, PixelFormat dstFormat,
+                                    size_t count);
 };
+
+/// IEEE half-precision helpers (round to nearest even).
+_VeskExport uint16 floatToHalf(float f);
+_VeskExport float halfToFloat(uint16 h);
 
 }
 

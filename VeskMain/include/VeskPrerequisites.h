@@ -31,6 +31,7 @@ typedef std::map<String, String> NameValuePairList;
 
 class ColourValue;
 class Exception;
+class HardwareOcclusionQuery;
 class Log;
 class LogManager;
 class Matrix4;

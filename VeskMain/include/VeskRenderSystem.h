@@ -1,6 +1,7 @@
 #ifndef VESK_RENDER_SYSTEM_H
 #define VESK_RENDER_SYSTEM_H
 
+#include "VeskBlendMode.h"
 #include "VeskColourValue.h"
 #include "VeskCommon.h"
 #include "VeskConfigOptionMap.h"
@@ -9,17 +10,25 @@
 #include "VeskMatrix4.h"
 #include "VeskMemoryAllocator.h"
 #include "VeskPlane.h"
+#include "VeskRenderOperation.h"
 #include "VeskRenderSystemCapabilities.h"
+#include "VeskTexture.h"
+
+#include <list>
 
 namespace Vesk {
 
 /** The engine's abstract renderer. The host keeps the render targets, the
     capabilities and the frame bookkeeping; a render-system plug-in implements
     the device-specific operations. */
+class Frustum;
+class TextureUnitState;
+
 class _VeskExport RenderSystem : public AllocatedObject
 {
 public:
     typedef std::map<String, RenderTarget*> RenderTargetMap;
+    typedef std::list<HardwareOcclusionQuery*> HardwareOcclusionQueryList;
 
     /// Told of render-system events ("DeviceLost", ...).
     class _VeskExport Listener
@@ -35,6 +44,10 @@ public:
     virtual const String& getName() const = 0;
     virtual ConfigOptionMap& getConfigOptions() = 0;
     virtual void setConfigOption(const String& name, const String& value) = 0;
+    /// A new occlusion query, kept in the list of queries until destroyed.
+    virtual HardwareOcclusionQuery* createHardwareOcclusionQuery() = 0;
+    /// Deletes a query made by createHardwareOcclusionQuery; unknown pointers are ignored.
+    virtual void destroyHardwareOcclusionQuery(HardwareOcclusionQuery* hq);
     /// Empty when the configuration is usable, else the reason.
     virtual String validateConfigOptions() = 0;
 
@@ -140,6 +153,33 @@ public:
     virtual Real getMinimumDepthInputValue() = 0;
     virtual Real getMaximumDepthInputValue() = 0;
 
+    // Texture units.
+    /// Binds (and with enabled, enables) a texture on a unit; a null texture binds the warning texture.
+    virtual void _setTexture(size_t unit, bool enabled, const TexturePtr& texture) = 0;
+    /// Applies every setting of a unit: texture, coordinates, blending, filtering, addressing, matrix.
+    virtual void _setTextureUnitSettings(size_t unit, TextureUnitState& tl);
+    virtual void _disableTextureUnit(size_t unit);
+    /// Disables the units from this one up to those in use before; the rest count as in use.
+    virtual void _disableTextureUnitsFrom(size_t unit);
+    virtual void _setTextureCoordSet(size_t unit, size_t index) = 0;
+    virtual void _setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum = 0) = 0;
+    virtual void _setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm) = 0;
+    /// Sets the three filters of a unit: minification, magnification, mip.
+    virtual void _setTextureUnitFiltering(size_t unit, FilterOptions minFilter, FilterOptions magFilter,
+                                          FilterOptions mipFilter);
+    virtual void _setTextureUnitFiltering(size_t unit, FilterType ftype, FilterOptions filter) = 0;
+    virtual void _setTextureLayerAnisotropy(size_t unit, unsigned int maxAnisotropy) = 0;
+    virtual void _setTextureAddressingMode(size_t unit, const UVWAddressingMode& uvw) = 0;
+    virtual void _setTextureBorderColour(size_t unit, const ColourValue& colour) = 0;
+    virtual void _setTextureMipmapBias(size_t unit, float bias) = 0;
+    virtual void _setTextureMatrix(size_t unit, const Matrix4& xform) = 0;
+    /// Projective texturing relative to an origin (camera-relative rendering).
+    virtual void _setTextureProjectionRelativeTo(bool enabled, const Vector3& pos)
+    {
+        mTexProjRelative = enabled;
+        mTexProjRelativeOrigin = pos;
+    }
+
     // User clip planes, sent to the device when they changed.
     virtual void setClipPlanes(const PlaneList& planes);
     virtual void addClipPlane(const Plane& p);
@@ -161,6 +201,16 @@ public:
         mDerivedDepthBiasMultiplier = multiplier;
         mDerivedDepthBiasSlopeScale = slopeScale;
     }
+
+    /** Draws one operation. The host counts it in the statistics, sends changed clip
+        planes and starts the pass iterations; the device part draws. */
+    virtual void _render(const RenderOperation& op);
+    void _beginGeometryCount() { mFaceCount = mVertexCount = mBatchCount = 0; }
+    size_t _getFaceCount() const { return mFaceCount; }
+    size_t _getBatchCount() const { return mBatchCount; }
+    size_t _getVertexCount() const { return mVertexCount; }
+    /// The number of texture units in use (units from this one on are disabled).
+    size_t _getDisabledTexUnitsFrom() const { return mDisabledTexUnitsFrom; }
 
     const DriverVersion& getDriverVersion() const { return mDriverVersion; }
     /// The capabilities in use (detected or custom); null before the first window.
@@ -214,10 +264,22 @@ protected:
     bool mInvertVertexWinding;
     size_t mCurrentPassIterationCount;
     size_t mCurrentPassIterationNum;
+    size_t mPassIterationsLeft;
+    size_t mFaceCount;
+    size_t mVertexCount;
+    size_t mBatchCount;
+    size_t mDisabledTexUnitsFrom;
+    /// The two constant colours each unit's blend last used, per unit.
+    ColourValue mManualBlendColours[16][2];
+    bool mTexProjRelative;
+    Vector3 mTexProjRelativeOrigin;
+    bool mGeometryProgramBound;
     bool mDerivedDepthBias;
     float mDerivedDepthBiasBase;
     float mDerivedDepthBiasMultiplier;
     float mDerivedDepthBiasSlopeScale;
+
+    HardwareOcclusionQueryList mHwOcclusionQueries;
 };
 
 }

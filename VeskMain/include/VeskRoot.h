@@ -7,6 +7,7 @@
 namespace Vesk {
 
 class DynLib;
+class ResourceGroupManager;
 
 typedef std::vector<RenderSystem*> RenderSystemList;
 
@@ -51,6 +52,7 @@ public:
 private:
     LogManager* mLogManager;
     bool mOwnsLogManager;
+    ResourceGroupManager* mResourceGroupManager;
     std::vector<DynLib*> mPluginLibs;
     std::vector<Plugin*> mPlugins;
     RenderSystemList mRenderers;

@@ -14,6 +14,11 @@ namespace Vesk {
 template <typename T> class Singleton
 {
 public:
+    // T is still being constructed here, so the sanitizer's dynamic-type check of the
+    // downcast would fail for polymorphic T; the cast itself only applies the fixed base offset.
+#if defined(__GNUC__)
+    __attribute__((no_sanitize("vptr")))
+#endif
     Singleton()
     {
         assert(!msSingleton && "only one instance allowed");

@@ -1,10 +1,13 @@
 #include "VeskRenderSystem.h"
 
 #include "VeskException.h"
+#include "VeskHardwareOcclusionQuery.h"
 #include "VeskLogManager.h"
 #include "VeskRenderTarget.h"
 #include "VeskRenderWindow.h"
 #include "VeskRoot.h"
+#include "VeskTextureUnitState.h"
+#include "VeskVertexIndexData.h"
 
 #include <algorithm>
 
@@ -14,7 +17,8 @@ RenderSystem::RenderSystem()
     : mActiveRenderTarget(0), mActiveViewport(0), mTextureManager(0), mRealCapabilities(0),
       mCurrentCapabilities(0), mUseCustomCapabilities(false), mVSync(false), mClipPlanesDirty(true),
       mCullingMode(CULL_CLOCKWISE), mInvertVertexWinding(false), mCurrentPassIterationCount(0),
-      mCurrentPassIterationNum(0), mDerivedDepthBias(false), mDerivedDepthBiasBase(0),
+      mCurrentPassIterationNum(0), mPassIterationsLeft(0), mFaceCount(0), mVertexCount(0), mBatchCount(0),
+      mDisabledTexUnitsFrom(0), mTexProjRelative(false), mGeometryProgramBound(false), mDerivedDepthBias(false), mDerivedDepthBiasBase(0),
       mDerivedDepthBiasMultiplier(0), mDerivedDepthBiasSlopeScale(0)
 {
 }
@@ -47,6 +51,12 @@ void RenderSystem::useCustomRenderSystemCapabilities(RenderSystemCapabilities* c
 
 void RenderSystem::shutdown()
 {
+    // Queries hold device objects: delete them while the windows' contexts still exist.
+    HardwareOcclusionQueryList queries;
+    queries.swap(mHwOcclusionQueries);
+    for (HardwareOcclusionQuery* q : queries)
+        delete q;
+
     // Windows last: render textures may depend on their contexts.
     std::vector<RenderTarget*> windows, others;
     for (auto& kv : mRenderTargets)
@@ -71,6 +81,16 @@ void RenderSystem::shutdown()
         mCurrentCapabilities = 0;
     delete mRealCapabilities;
     mRealCapabilities = 0;
+}
+
+void RenderSystem::destroyHardwareOcclusionQuery(HardwareOcclusionQuery* hq)
+{
+    auto it = std::find(mHwOcclusionQueries.begin(), mHwOcclusionQueries.end(), hq);
+    if (it != mHwOcclusionQueries.end())
+    {
+        mHwOcclusionQueries.erase(it);
+        delete hq;
+    }
 }
 
 bool RenderSystem::_createRenderWindows(const RenderWindowDescriptionList& descriptions,
@@ -150,6 +170,47 @@ void RenderSystem::_swapAllRenderTargetBuffers(bool waitForVsync)
             kv.second->swapBuffers(waitForVsync);
 }
 
+void RenderSystem::_setTextureUnitSettings(size_t unit, TextureUnitState& tl)
+{
+    // The texture first: filtering and addressing apply to the target it binds.
+    _setTexture(unit, true, tl.getTexture());
+    _setTextureCoordSet(unit, tl.getTextureCoordSet());
+    _setTextureUnitFiltering(unit, tl.getFiltering(FT_MIN), tl.getFiltering(FT_MAG), tl.getFiltering(FT_MIP));
+    _setTextureLayerAnisotropy(unit, tl.getTextureAnisotropy());
+    _setTextureMipmapBias(unit, tl.getTextureMipmapBias());
+    _setTextureBlendMode(unit, tl.getColourBlendMode());
+    _setTextureBlendMode(unit, tl.getAlphaBlendMode());
+    _setTextureAddressingMode(unit, tl.getTextureAddressingMode());
+    _setTextureBorderColour(unit, tl.getTextureBorderColour());
+    _setTextureCoordCalculation(unit, tl.getCoordCalculation(), tl.getProjector());
+    _setTextureMatrix(unit, tl.getTextureTransform());
+    if (unit + 1 > mDisabledTexUnitsFrom)
+        mDisabledTexUnitsFrom = unit + 1;
+}
+
+void RenderSystem::_disableTextureUnit(size_t unit)
+{
+    _setTexture(unit, false, TexturePtr());
+}
+
+void RenderSystem::_disableTextureUnitsFrom(size_t unit)
+{
+    size_t disableTo = mDisabledTexUnitsFrom;
+    if (mCurrentCapabilities && disableTo > mCurrentCapabilities->getNumTextureUnits())
+        disableTo = mCurrentCapabilities->getNumTextureUnits();
+    mDisabledTexUnitsFrom = unit;
+    for (size_t i = unit; i < disableTo; ++i)
+        _disableTextureUnit(i);
+}
+
+void RenderSystem::_setTextureUnitFiltering(size_t unit, FilterOptions minFilter, FilterOptions magFilter,
+                                            FilterOptions mipFilter)
+{
+    _setTextureUnitFiltering(unit, FT_MIN, minFilter);
+    _setTextureUnitFiltering(unit, FT_MAG, magFilter);
+    _setTextureUnitFiltering(unit, FT_MIP, mipFilter);
+}
+
 void RenderSystem::setClipPlanes(const PlaneList& planes)
 {
     if (planes != mClipPlanes)
@@ -174,11 +235,41 @@ void RenderSystem::resetClipPlanes()
     }
 }
 
+void RenderSystem::_render(const RenderOperation& op)
+{
+    size_t val = (op.useIndexes && op.indexData) ? op.indexData->indexCount : op.vertexData->vertexCount;
+    // Every pass iteration draws the operation once more.
+    const size_t iterations = mCurrentPassIterationCount > 1 ? mCurrentPassIterationCount : 1;
+    switch (op.operationType)
+    {
+    case RenderOperation::OT_TRIANGLE_LIST:
+        mFaceCount += (val / 3) * iterations;
+        break;
+    case RenderOperation::OT_TRIANGLE_STRIP:
+    case RenderOperation::OT_TRIANGLE_FAN:
+        mFaceCount += (val >= 2 ? val - 2 : 0) * iterations;
+        break;
+    default:
+        break;
+    }
+    mVertexCount += op.vertexData->vertexCount * iterations;
+    mBatchCount += iterations;
+
+    if (mClipPlanesDirty)
+    {
+        setClipPlanesImpl(mClipPlanes);
+        mClipPlanesDirty = false;
+    }
+    mCurrentPassIterationNum = 0;
+    mPassIterationsLeft = iterations;
+}
+
 bool RenderSystem::updatePassIterationRenderState()
 {
-    if (mCurrentPassIterationCount <= 1)
+    // The iteration count stays set for later draws; only this draw's remaining passes count down.
+    if (mPassIterationsLeft <= 1)
         return false;
-    --mCurrentPassIterationCount;
+    --mPassIterationsLeft;
     ++mCurrentPassIterationNum;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "VeskPlugin.h"
 #include "VeskRenderSystem.h"
 #include "VeskRenderWindow.h"
+#include "VeskResourceGroupManager.h"
 
 #include <algorithm>
 
@@ -19,7 +20,8 @@ typedef void (*DLL_START_PLUGIN)(void);
 typedef void (*DLL_STOP_PLUGIN)(void);
 
 Root::Root(const String& logFileName)
-    : mLogManager(0), mOwnsLogManager(false), mActiveRenderer(0), mAutoWindow(0), mIsInitialised(false)
+    : mLogManager(0), mOwnsLogManager(false), mResourceGroupManager(0), mActiveRenderer(0), mAutoWindow(0),
+      mIsInitialised(false)
 {
     // An application may have made its own log manager first; otherwise the root owns one.
     mLogManager = LogManager::getSingletonPtr();
@@ -30,6 +32,9 @@ Root::Root(const String& logFileName)
         mLogManager->createLog(logFileName, true, false);
     }
     mLogManager->logMessage("*-*-* VESK Initialising");
+    // Likewise the resource groups, which texture managers register with.
+    if (!ResourceGroupManager::getSingletonPtr())
+        mResourceGroupManager = new ResourceGroupManager();
 }
 
 Root::~Root()
@@ -40,6 +45,8 @@ Root::~Root()
         unloadPlugin(mPluginLibs.back()->getName());
     while (!mPlugins.empty())
         uninstallPlugin(mPlugins.back());
+    delete mResourceGroupManager;
+    mResourceGroupManager = 0;
     mLogManager->logMessage("*-*-* VESK Shutdown");
     if (mOwnsLogManager)
         delete mLogManager;

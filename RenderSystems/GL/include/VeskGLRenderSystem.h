@@ -1,9 +1,11 @@
 #ifndef VESK_GL_RENDER_SYSTEM_H
 #define VESK_GL_RENDER_SYSTEM_H
 
+#include "VeskGLCapabilities.h"
 #include "VeskGLPrerequisites.h"
 #include "VeskMatrix4.h"
 #include "VeskRenderSystem.h"
+#include "VeskVertexIndexData.h"
 
 #include <list>
 
@@ -25,6 +27,7 @@ public:
     const String& getName() const override;
     ConfigOptionMap& getConfigOptions() override;
     void setConfigOption(const String& name, const String& value) override;
+    HardwareOcclusionQuery* createHardwareOcclusionQuery() override;
     String validateConfigOptions() override;
     RenderWindow* _initialise(bool autoCreateWindow, const String& windowTitle = "VESK Render Window") override;
     RenderSystemCapabilities* createRenderSystemCapabilities() const override;
@@ -90,6 +93,13 @@ public:
                                 bool twoSidedOperation = false) override;
     void setNormaliseNormals(bool normalise) override;
 
+    void _render(const RenderOperation& op) override;
+    /// The draw reads declaration and binding from the operation itself.
+    void setVertexDeclaration(VertexDeclaration*) {}
+    void setVertexBufferBinding(VertexBufferBinding*) {}
+    /// The packed colour type GL takes colours in.
+    VertexElementType getColourVertexElementType() const { return VET_COLOUR_ABGR; }
+
     void _convertProjectionMatrix(const Matrix4& matrix, Matrix4& dest, bool forGpuProgram = false) override;
     void _makeProjectionMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane, Matrix4& dest,
                                bool forGpuProgram = false) override;
@@ -106,6 +116,24 @@ public:
 
     /// Makes a texture unit active; false when the unit cannot be selected.
     bool activateGLTextureUnit(size_t unit);
+
+    void _setTexture(size_t unit, bool enabled, const TexturePtr& texture) override;
+    void _setTextureCoordSet(size_t unit, size_t index) override;
+    void _setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum = 0) override;
+    void _setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm) override;
+    using RenderSystem::_setTextureUnitFiltering;
+    void _setTextureUnitFiltering(size_t unit, FilterType ftype, FilterOptions filter) override;
+    void _setTextureLayerAnisotropy(size_t unit, unsigned int maxAnisotropy) override;
+    void _setTextureAddressingMode(size_t unit, const UVWAddressingMode& uvw) override;
+    void _setTextureBorderColour(size_t unit, const ColourValue& colour) override;
+    void _setTextureMipmapBias(size_t unit, float bias) override;
+    void _setTextureMatrix(size_t unit, const Matrix4& xform) override;
+    /// The anisotropy of the unit's texture as GL has it (1 when GL says 0).
+    GLfloat _getCurrentAnisotropy(size_t unit);
+
+    static GLint getTextureAddressingMode(TextureAddressingMode tam);
+    /// The minification filter from the last minification and mip options set on any unit.
+    GLuint getCombinedMinMipFilter() const;
 
     /// Engine matrix (row-major, column vectors) to GL's column-major array.
     static void makeGLMatrix(GLfloat gl_matrix[16], const Matrix4& m);
@@ -139,6 +167,11 @@ public:
     GLContext* _getCurrentContext() const { return mCurrentContext; }
     const std::list<GLContext*>& _getBackgroundContexts() const { return mBackgroundContexts; }
     bool isGLInitialised() const { return mGLInitialised; }
+    /// The GL target enabled on a unit (0 = none), as the render system last set it.
+    GLenum _getTextureType(size_t unit) const { return unit < static_cast<size_t>(kMaxTextureUnits) ? mTextureTypes[unit] : 0; }
+    size_t _getActiveTextureUnit() const { return mActiveTextureUnit; }
+    /// Texture units the fixed-function pipeline uses; known once GL is up.
+    ushort getFixedFunctionTextureUnits() const { return mFixedFunctionTextureUnits; }
 
     /// Sends user clip planes (world space, relative to the view); at most six.
     void setClipPlanesImpl(const PlaneList& planes) override;
@@ -152,8 +185,8 @@ private:
     Matrix4 mWorldMatrix;
     FilterOptions mMinFilter;
     FilterOptions mMipFilter;
-    uint32 mTextureCoordIndex[16];
-    GLenum mTextureTypes[16];
+    uint32 mTextureCoordIndex[kMaxTextureUnits];
+    GLenum mTextureTypes[kMaxTextureUnits];
     ushort mFixedFunctionTextureUnits;
     bool mDepthWrite;
     uint32 mStencilMask;

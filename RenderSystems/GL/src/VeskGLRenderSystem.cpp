@@ -1,9 +1,18 @@
 #include "VeskGLRenderSystem.h"
 
 #include "VeskException.h"
+#include "VeskGLCapabilities.h"
 #include "VeskGLContext.h"
 #include "VeskFrustum.h"
+#include "VeskGLDefaultHardwareBufferManager.h"
+#include "VeskGLHardwareBufferManager.h"
+#include "VeskGLHardwareIndexBuffer.h"
+#include "VeskGLHardwareVertexBuffer.h"
+#include "VeskGLHardwareOcclusionQuery.h"
+#include "VeskGLGpuProgram.h"
 #include "VeskGLSupport.h"
+#include "VeskGLTexture.h"
+#include "VeskGLTextureManager.h"
 #include "VeskLogManager.h"
 #include "VeskRenderWindow.h"
 #include "VeskRoot.h"
@@ -50,7 +59,7 @@ GLRenderSystem::GLRenderSystem()
     initConfigOptions();
 
     mColourWrite[0] = mColourWrite[1] = mColourWrite[2] = mColourWrite[3] = true;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < kMaxTextureUnits; ++i)
     {
         mTextureCoordIndex[i] = 99;
         mTextureTypes[i] = 0;
@@ -88,6 +97,13 @@ void GLRenderSystem::setConfigOption(const String& name, const String& value)
 
 String GLRenderSystem::validateConfigOptions() { return mGLSupport->validateConfig(); }
 
+HardwareOcclusionQuery* GLRenderSystem::createHardwareOcclusionQuery()
+{
+    GLHardwareOcclusionQuery* ret = new GLHardwareOcclusionQuery();
+    mHwOcclusionQueries.push_back(ret);
+    return ret;
+}
+
 RenderWindow* GLRenderSystem::_initialise(bool autoCreateWindow, const String& windowTitle)
 {
     mGLSupport->start();
@@ -108,6 +124,7 @@ void GLRenderSystem::shutdown()
 
     // The managers arrive with the subsystems that own them; each is deleted here in turn.
     mGpuProgramManager = 0;
+    delete mHardwareBufferManager;
     mHardwareBufferManager = 0;
     mRTTManager = 0;
 
@@ -224,30 +241,24 @@ void GLRenderSystem::initialiseContext(RenderWindow* primary)
 
 RenderSystemCapabilities* GLRenderSystem::createRenderSystemCapabilities() const
 {
+    GLDriverFacts facts = gatherGLDriverFacts(*mGLSupport);
+    facts.renderSystemName = getName();
+    facts.driverVersion = mDriverVersion;
+
     RenderSystemCapabilities* rsc = new RenderSystemCapabilities();
-    rsc->setCategoryRelevant(CAPS_CATEGORY_GL, true);
-    rsc->setDriverVersion(mDriverVersion);
-
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-    rsc->setDeviceName(renderer ? renderer : "");
-    rsc->setRenderSystemName(getName());
-
-    String vendorName = vendor ? vendor : "";
-    struct { const char* text; GPUVendor vendor; } const vendors[] = {
-        {"NVIDIA", GPU_NVIDIA}, {"ATI", GPU_ATI},       {"Intel", GPU_INTEL}, {"S3", GPU_S3},
-        {"Matrox", GPU_MATROX}, {"3DLabs", GPU_3DLABS}, {"SiS", GPU_SIS},
-    };
-    rsc->setVendor(GPU_UNKNOWN);
-    for (const auto& v : vendors)
-    {
-        if (vendorName.find(v.text) != String::npos)
-        {
-            rsc->setVendor(v.vendor);
-            break;
-        }
-    }
+    fillGLCapabilities(facts, *rsc);
     return rsc;
+}
+
+namespace {
+
+GLint queryMaxTextureCoords()
+{
+    GLint coords = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &coords);
+    return coords;
+}
+
 }
 
 void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabilities* caps, RenderTarget*)
@@ -257,8 +268,76 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
                     "Trying to initialize GLRenderSystem from RenderSystemCapabilities that do not support OpenGL",
                     "GLRenderSystem::initialiseFromRenderSystemCapabilities");
 
-    if (Log* defaultLog = LogManager::getSingleton().getDefaultLog())
+    LogManager& log = LogManager::getSingleton();
+
+    mFixedFunctionTextureUnits = fixedFunctionTextureUnitsFor(*caps, queryMaxTextureCoords);
+
+    if (caps->hasCapability(CAP_GL1_5_NOVBO))
+        useCoreBufferObjectEntryPoints();
+
+    if (caps->hasCapability(CAP_VBO))
+        mHardwareBufferManager = new GLHardwareBufferManager();
+    else
+        mHardwareBufferManager = new GLDefaultHardwareBufferManager();
+
+    // Here the GPU program manager gets a factory per supported syntax code.
+
+    if (caps->isShaderProfileSupported("glsl"))
+        log.logMessage("GLSL support detected");
+
+    if (caps->hasCapability(CAP_HWOCCLUSION) && caps->hasCapability(CAP_GL1_5_NOHWOCCLUSION))
+        useCoreOcclusionQueryEntryPoints();
+
+    const int rttMode = rttPreferredMode(getConfigOptions());
+    if (rttMode == 0 && caps->hasCapability(CAP_FBO))
+    {
+        // Multiple render targets go through glDrawBuffers whichever extension provides it.
+        // Custom capabilities may claim a variant the driver lacks: a null entry point
+        // must not replace a working one.
+        if (caps->hasCapability(CAP_FBO_ARB))
+        {
+            if (__glewDrawBuffersARB)
+                __glewDrawBuffers = __glewDrawBuffersARB;
+        }
+        else if (caps->hasCapability(CAP_FBO_ATI))
+        {
+            if (__glewDrawBuffersATI)
+                __glewDrawBuffers = __glewDrawBuffersATI;
+        }
+    }
+    const GLRTTChoice rtt = chooseRTTStrategy(rttMode, *caps);
+    if (rtt.fellBack)
+        log.logMessage("GL: Warning: capabilities offer frame buffer objects or PBuffers but not "
+                       "render to texture; falling back to framebuffer copy");
+    // One place decides; each case is where its strategy's manager gets constructed.
+    switch (rtt.strategy)
+    {
+    case GLRTT_FBO:
+        log.logMessage("GL: Using GL_EXT_framebuffer_object for rendering to textures (best)");
+        break;
+    case GLRTT_PBUFFER:
+        log.logMessage("GL: Using PBuffers for rendering to textures");
+        break;
+    case GLRTT_COPY:
+        log.logMessage("GL: Using framebuffer copy for rendering to textures (worst)");
+        log.logMessage("GL: Warning: RenderTexture size is restricted to size of framebuffer. If you are on "
+                       "Linux, consider using GLX instead of SDL.");
+        break;
+    }
+    // Only frame buffer objects render into several surfaces at once.
+    if (rtt.strategy != GLRTT_FBO)
+        caps->setNumMultiRenderTargets(1);
+
+    if (Log* defaultLog = log.getDefaultLog())
+    {
         caps->log(defaultLog);
+        for (const String& line : describeGLStrategies(*caps, rttMode, rtt))
+            log.logMessage(line);
+    }
+
+    // The texture manager is built on the support object here.
+
+    mTextureManager = new GLTextureManager(*mGLSupport);
 
     mGLInitialised = true;
 }
@@ -290,12 +369,23 @@ void GLRenderSystem::_oneTimeContextInitialization()
 
 void GLRenderSystem::_switchContext(GLContext* context)
 {
+    // Programs are bound per context: take them off the old one, put them on the new one.
+    if (mCurrentVertexProgram)
+        mCurrentVertexProgram->unbindProgram();
+    if (mCurrentGeometryProgram)
+        mCurrentGeometryProgram->unbindProgram();
+    if (mCurrentFragmentProgram)
+        mCurrentFragmentProgram->unbindProgram();
+
     for (ushort i = 0; i < mCurrentLights; ++i)
     {
         glDisable(GL_LIGHT0 + i);
         mLights[i] = 0;
     }
     mCurrentLights = 0;
+
+    // Leave every unit in a known state; the new context starts from there.
+    _disableTextureUnitsFrom(0);
 
     if (mCurrentContext)
         mCurrentContext->endCurrent();
@@ -307,6 +397,13 @@ void GLRenderSystem::_switchContext(GLContext* context)
         _oneTimeContextInitialization();
         mCurrentContext->setInitialized();
     }
+
+    if (mCurrentVertexProgram)
+        mCurrentVertexProgram->bindProgram();
+    if (mCurrentGeometryProgram)
+        mCurrentGeometryProgram->bindProgram();
+    if (mCurrentFragmentProgram)
+        mCurrentFragmentProgram->bindProgram();
 
     // Write masks are per context: the new one must match what the cache says.
     glDepthMask(mDepthWrite);
@@ -1184,6 +1281,602 @@ void GLRenderSystem::setClipPlanesImpl(const PlaneList& planes)
         glDisable(static_cast<GLenum>(GL_CLIP_PLANE0 + i));
 
     glPopMatrix();
+}
+
+
+// ---------------------------------------------------------------------------
+// Draw submission
+
+void GLRenderSystem::_render(const RenderOperation& op)
+{
+    RenderSystem::_render(op);
+
+    const bool multitexturing = mCurrentCapabilities && mCurrentCapabilities->getNumTextureUnits() > 1;
+    const bool vbo = mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_VBO);
+    const bool secondaryColour = GLEW_EXT_secondary_color != 0;
+    // Generic attributes this draw enables, to disable afterwards (at most one per element).
+    GLuint attribsBound[32];
+    size_t numAttribsBound = 0;
+
+    const VertexBufferBinding* binding = op.vertexData->vertexBufferBinding;
+    for (const VertexElement& elem : op.vertexData->vertexDeclaration->getElements())
+    {
+        if (!binding->isBufferBound(elem.getSource()))
+            continue;
+        const HardwareVertexBufferSharedPtr& vertexBuffer = binding->getBuffer(elem.getSource());
+        const GLsizei stride = static_cast<GLsizei>(vertexBuffer->getVertexSize());
+        const unsigned char* pBufferData;
+        if (vbo)
+        {
+            glBindBufferARB(GL_ARRAY_BUFFER_ARB,
+                            static_cast<const GLHardwareVertexBuffer*>(vertexBuffer.get())->getGLBufferName());
+            pBufferData = reinterpret_cast<const unsigned char*>(elem.getOffset());
+        }
+        else
+        {
+            pBufferData = static_cast<const unsigned char*>(
+                static_cast<const GLDefaultHardwareVertexBuffer*>(vertexBuffer.get())->getDataPointer(elem.getOffset()));
+        }
+        if (op.vertexData->vertexStart)
+            pBufferData += op.vertexData->vertexStart * vertexBuffer->getVertexSize();
+
+        const VertexElementSemantic sem = elem.getSemantic();
+        const GLenum glType = GLHardwareBufferManagerBase::getGLType(elem.getType());
+        const GLint typeCount = VertexElement::getTypeCount(elem.getType());
+
+        if (mCurrentVertexProgram && mCurrentVertexProgram->isAttributeValid(sem, elem.getIndex()))
+        {
+            GLuint attrib = mCurrentVertexProgram->getAttributeIndex(sem, elem.getIndex());
+            const VertexElementType t = elem.getType();
+            const bool colour = t == VET_COLOUR || t == VET_COLOUR_ARGB || t == VET_COLOUR_ABGR;
+            glVertexAttribPointerARB(attrib, colour ? 4 : typeCount, glType, colour ? GL_TRUE : GL_FALSE, stride,
+                                     pBufferData);
+            glEnableVertexAttribArrayARB(attrib);
+            if (numAttribsBound < sizeof(attribsBound) / sizeof(attribsBound[0]))
+                attribsBound[numAttribsBound++] = attrib;
+            continue;
+        }
+
+        switch (sem)
+        {
+        case VES_POSITION:
+            glVertexPointer(typeCount, glType, stride, pBufferData);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            break;
+        case VES_NORMAL:
+            glNormalPointer(glType, stride, pBufferData);
+            glEnableClientState(GL_NORMAL_ARRAY);
+            break;
+        case VES_DIFFUSE:
+            glColorPointer(4, glType, stride, pBufferData);
+            glEnableClientState(GL_COLOR_ARRAY);
+            break;
+        case VES_SPECULAR:
+            if (secondaryColour)
+            {
+                glSecondaryColorPointerEXT(4, glType, stride, pBufferData);
+                glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+            }
+            break;
+        case VES_TEXTURE_COORDINATES:
+            if (mCurrentVertexProgram)
+            {
+                // A vertex program reads set n from unit n.
+                glClientActiveTextureARB(GL_TEXTURE0 + elem.getIndex());
+                glTexCoordPointer(typeCount, glType, stride, pBufferData);
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            }
+            else
+            {
+                // One set may feed several fixed-function units.
+                for (size_t i = 0; i < mDisabledTexUnitsFrom && i < static_cast<size_t>(kMaxTextureUnits); ++i)
+                {
+                    if (mTextureCoordIndex[i] != elem.getIndex() || i >= mFixedFunctionTextureUnits)
+                        continue;
+                    if (multitexturing)
+                        glClientActiveTextureARB(static_cast<GLenum>(GL_TEXTURE0 + i));
+                    glTexCoordPointer(typeCount, glType, stride, pBufferData);
+                    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (multitexturing)
+        glClientActiveTextureARB(GL_TEXTURE0);
+
+    const bool useAdjacency =
+        mGeometryProgramBound && mCurrentGeometryProgram && mCurrentGeometryProgram->isAdjacencyInfoRequired();
+    GLint primType;
+    switch (op.operationType)
+    {
+    case RenderOperation::OT_POINT_LIST: primType = GL_POINTS; break;
+    case RenderOperation::OT_LINE_LIST: primType = useAdjacency ? GL_LINES_ADJACENCY_EXT : GL_LINES; break;
+    case RenderOperation::OT_LINE_STRIP:
+        primType = useAdjacency ? GL_LINE_STRIP_ADJACENCY_EXT : GL_LINE_STRIP;
+        break;
+    case RenderOperation::OT_TRIANGLE_STRIP:
+        primType = useAdjacency ? GL_TRIANGLE_STRIP_ADJACENCY_EXT : GL_TRIANGLE_STRIP;
+        break;
+    case RenderOperation::OT_TRIANGLE_FAN: primType = GL_TRIANGLE_FAN; break;
+    default: primType = useAdjacency ? GL_TRIANGLES_ADJACENCY_EXT : GL_TRIANGLES; break;
+    }
+
+    const void* pIndexes = 0;
+    GLenum indexType = GL_UNSIGNED_SHORT;
+    const bool indexed = op.useIndexes && op.indexData;
+    if (indexed)
+    {
+        const HardwareIndexBufferSharedPtr& ib = op.indexData->indexBuffer;
+        const size_t offset = op.indexData->indexStart * ib->getIndexSize();
+        if (vbo)
+        {
+            glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB,
+                            static_cast<const GLHardwareIndexBuffer*>(ib.get())->getGLBufferName());
+            pIndexes = reinterpret_cast<const void*>(offset);
+        }
+        else
+        {
+            pIndexes = static_cast<const GLDefaultHardwareIndexBuffer*>(ib.get())->getDataPointer(offset);
+        }
+        indexType = ib->getType() == HardwareIndexBuffer::IT_16BIT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    }
+
+    do
+    {
+        // Later iterations of a pass may push their depth further.
+        if (mDerivedDepthBias && mCurrentPassIterationNum > 0)
+            _setDepthBias(mDerivedDepthBiasBase + mDerivedDepthBiasMultiplier * mCurrentPassIterationNum,
+                          mDerivedDepthBiasSlopeScale);
+        if (indexed)
+            glDrawElements(primType, static_cast<GLsizei>(op.indexData->indexCount), indexType, pIndexes);
+        else
+            glDrawArrays(primType, 0, static_cast<GLsizei>(op.vertexData->vertexCount));
+    } while (updatePassIterationRenderState());
+
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (multitexturing)
+    {
+        for (ushort i = 0; i < mFixedFunctionTextureUnits; ++i)
+        {
+            glClientActiveTextureARB(GL_TEXTURE0 + i);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        glClientActiveTextureARB(GL_TEXTURE0);
+    }
+    else
+    {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    if (secondaryColour)
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    for (size_t i = 0; i < numAttribsBound; ++i)
+        glDisableVertexAttribArrayARB(attribsBound[i]);
+    glColor4f(1, 1, 1, 1);
+    if (secondaryColour)
+        glSecondaryColor3fEXT(0.0f, 0.0f, 0.0f);
+}
+
+
+
+// ---------------------------------------------------------------------------
+// Texture units
+
+void GLRenderSystem::_setTexture(size_t unit, bool enabled, const TexturePtr& texture)
+{
+    if (unit >= static_cast<size_t>(kMaxTextureUnits))
+        return;
+    const GLenum lastTextureType = mTextureTypes[unit];
+    if (!activateGLTextureUnit(unit))
+        return;
+
+    if (enabled)
+    {
+        GLTexture* tex = static_cast<GLTexture*>(texture.get());
+        if (tex)
+        {
+            // Loads it on first use.
+            if (!tex->isLoaded())
+                tex->load();
+            mTextureTypes[unit] = tex->getGLTextureTarget();
+        }
+        else
+        {
+            mTextureTypes[unit] = GL_TEXTURE_2D;
+        }
+
+        // Units beyond the fixed-function ones serve fragment programs only: bound, never enabled.
+        if (unit < mFixedFunctionTextureUnits)
+        {
+            if (lastTextureType != mTextureTypes[unit] && lastTextureType != 0)
+                glDisable(lastTextureType);
+            glEnable(mTextureTypes[unit]);
+        }
+
+        if (tex)
+            glBindTexture(mTextureTypes[unit], tex->getGLTextureName());
+        else
+            glBindTexture(mTextureTypes[unit],
+                          static_cast<GLTextureManager*>(mTextureManager)->getWarningTextureName());
+    }
+    else
+    {
+        if (unit < mFixedFunctionTextureUnits)
+        {
+            if (lastTextureType != 0)
+                glDisable(lastTextureType);
+            glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    activateGLTextureUnit(0);
+}
+
+void GLRenderSystem::_setTextureCoordSet(size_t unit, size_t index)
+{
+    if (unit < static_cast<size_t>(kMaxTextureUnits))
+        mTextureCoordIndex[unit] = static_cast<uint32>(index);
+}
+
+void GLRenderSystem::_setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum)
+{
+    if (unit >= mFixedFunctionTextureUnits)
+        return;
+    mUseAutoTextureMatrix = false;
+    if (!activateGLTextureUnit(unit))
+        return;
+
+    GLfloat M[16];
+    switch (m)
+    {
+    case TEXCALC_NONE:
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_GEN_Q);
+        break;
+    case TEXCALC_ENVIRONMENT_MAP:
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_GEN_Q);
+        // Sphere maps are stored upside down relative to GL's t.
+        mUseAutoTextureMatrix = true;
+        std::fill(mAutoTextureMatrix, mAutoTextureMatrix + 16, 0.0f);
+        mAutoTextureMatrix[0] = mAutoTextureMatrix[10] = mAutoTextureMatrix[15] = 1.0f;
+        mAutoTextureMatrix[5] = -1.0f;
+        break;
+    case TEXCALC_ENVIRONMENT_MAP_PLANAR:
+    case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+        glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        glEnable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_GEN_Q);
+        if (m == TEXCALC_ENVIRONMENT_MAP_REFLECTION)
+        {
+            // Reflection vectors come out in eye space: rotate them back into the world,
+            // with z reversed for the cube map's left-handed faces.
+            mUseAutoTextureMatrix = true;
+            const Matrix4& v = mViewMatrix;
+            M[0] = v[0][0]; M[1] = v[0][1]; M[2] = -v[0][2];
+            M[4] = v[1][0]; M[5] = v[1][1]; M[6] = -v[1][2];
+            M[8] = v[2][0]; M[9] = v[2][1]; M[10] = -v[2][2];
+            M[3] = M[7] = M[11] = M[12] = M[13] = M[14] = 0.0f;
+            M[15] = 1.0f;
+            std::copy(M, M + 16, mAutoTextureMatrix);
+        }
+        break;
+    case TEXCALC_ENVIRONMENT_MAP_NORMAL:
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
+        glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        glEnable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_GEN_Q);
+        break;
+    case TEXCALC_PROJECTIVE_TEXTURE:
+    {
+        static const GLfloat eyeS[] = {1, 0, 0, 0}, eyeT[] = {0, 1, 0, 0}, eyeR[] = {0, 0, 1, 0},
+                             eyeQ[] = {0, 0, 0, 1};
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        glTexGeni(GL_Q, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        glTexGenfv(GL_S, GL_EYE_PLANE, eyeS);
+        glTexGenfv(GL_T, GL_EYE_PLANE, eyeT);
+        glTexGenfv(GL_R, GL_EYE_PLANE, eyeR);
+        glTexGenfv(GL_Q, GL_EYE_PLANE, eyeQ);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        glEnable(GL_TEXTURE_GEN_R);
+        glEnable(GL_TEXTURE_GEN_Q);
+        if (frustum)
+        {
+            mUseAutoTextureMatrix = true;
+            Matrix4 view = mTexProjRelative ? frustum->getViewMatrix(mTexProjRelativeOrigin)
+                                            : frustum->getViewMatrix();
+            Matrix4 projection =
+                Matrix4::CLIPSPACE2DTOIMAGESPACE * frustum->getProjectionMatrix() * view * mWorldMatrix;
+            makeGLMatrix(mAutoTextureMatrix, projection);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    activateGLTextureUnit(0);
+}
+
+namespace {
+
+GLint blendSource(LayerBlendSource src)
+{
+    switch (src)
+    {
+    case LBS_CURRENT: return GL_PREVIOUS;
+    case LBS_TEXTURE: return GL_TEXTURE;
+    case LBS_DIFFUSE: return GL_PRIMARY_COLOR;
+    case LBS_SPECULAR: return GL_PRIMARY_COLOR;
+    case LBS_MANUAL: return GL_CONSTANT;
+    }
+    return 0;
+}
+
+}
+
+void GLRenderSystem::_setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm)
+{
+    if (unit >= mFixedFunctionTextureUnits || !mCurrentCapabilities ||
+        !mCurrentCapabilities->hasCapability(CAP_BLENDING))
+        return;
+
+    ColourValue cv1, cv2;
+    const size_t slot = unit < 16 ? unit : 15;
+    if (bm.blendType == LBT_COLOUR)
+    {
+        cv1 = bm.colourArg1;
+        cv2 = bm.colourArg2;
+        mManualBlendColours[slot][0] = cv1;
+        mManualBlendColours[slot][1] = cv2;
+    }
+    else
+    {
+        cv1 = mManualBlendColours[slot][0];
+        cv2 = mManualBlendColours[slot][1];
+        cv1.a = bm.alphaArg1;
+        cv2.a = bm.alphaArg2;
+    }
+
+    const GLint src1op = blendSource(bm.source1);
+    const GLint src2op = blendSource(bm.source2);
+    GLint cmd;
+    switch (bm.operation)
+    {
+    case LBX_SOURCE1:
+    case LBX_SOURCE2: cmd = GL_REPLACE; break;
+    case LBX_MODULATE:
+    case LBX_MODULATE_X2:
+    case LBX_MODULATE_X4: cmd = GL_MODULATE; break;
+    case LBX_ADD: cmd = GL_ADD; break;
+    case LBX_ADD_SIGNED: cmd = GL_ADD_SIGNED; break;
+    case LBX_ADD_SMOOTH:
+    case LBX_BLEND_DIFFUSE_ALPHA:
+    case LBX_BLEND_TEXTURE_ALPHA:
+    case LBX_BLEND_CURRENT_ALPHA:
+    case LBX_BLEND_MANUAL:
+    case LBX_BLEND_DIFFUSE_COLOUR: cmd = GL_INTERPOLATE; break;
+    case LBX_SUBTRACT: cmd = GL_SUBTRACT; break;
+    case LBX_DOTPRODUCT: cmd = mCurrentCapabilities->hasCapability(CAP_DOT3) ? GL_DOT3_RGB : GL_MODULATE; break;
+    default: cmd = 0; break;
+    }
+
+    if (!activateGLTextureUnit(unit))
+        return;
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+
+    const bool colour = bm.blendType == LBT_COLOUR;
+    const GLenum combine = colour ? GL_COMBINE_RGB : GL_COMBINE_ALPHA;
+    const GLenum source0 = colour ? GL_SOURCE0_RGB : GL_SOURCE0_ALPHA;
+    const GLenum source1 = colour ? GL_SOURCE1_RGB : GL_SOURCE1_ALPHA;
+    const GLenum source2 = colour ? GL_SOURCE2_RGB : GL_SOURCE2_ALPHA;
+    glTexEnvi(GL_TEXTURE_ENV, combine, cmd);
+    // GL_REPLACE passes its first argument through: "source 2" must put source 2 there.
+    const bool secondFirst = bm.operation == LBX_SOURCE2;
+    glTexEnvi(GL_TEXTURE_ENV, source0, secondFirst ? src2op : src1op);
+    glTexEnvi(GL_TEXTURE_ENV, source1, secondFirst ? src1op : src2op);
+    glTexEnvi(GL_TEXTURE_ENV, source2, GL_CONSTANT);
+
+    GLint interpolateSource = 0;
+    switch (bm.operation)
+    {
+    case LBX_BLEND_DIFFUSE_ALPHA:
+    case LBX_BLEND_DIFFUSE_COLOUR: interpolateSource = GL_PRIMARY_COLOR; break;
+    case LBX_BLEND_TEXTURE_ALPHA: interpolateSource = GL_TEXTURE; break;
+    case LBX_BLEND_CURRENT_ALPHA: interpolateSource = GL_PREVIOUS; break;
+    case LBX_BLEND_MANUAL:
+    {
+        GLfloat blendValue[4] = {0, 0, 0, bm.factor};
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, blendValue);
+        break;
+    }
+    default: break;
+    }
+    if (interpolateSource)
+    {
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, interpolateSource);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_ALPHA, interpolateSource);
+    }
+
+    const GLfloat scale = bm.operation == LBX_MODULATE_X2 ? 2.0f : bm.operation == LBX_MODULATE_X4 ? 4.0f : 1.0f;
+    glTexEnvf(GL_TEXTURE_ENV, colour ? GL_RGB_SCALE : GL_ALPHA_SCALE, scale);
+
+    if (colour)
+    {
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB,
+                  bm.operation == LBX_BLEND_DIFFUSE_COLOUR ? GL_SRC_COLOR : GL_SRC_ALPHA);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_ALPHA, GL_SRC_ALPHA);
+
+    // One constant colour per unit: with two manual sources the second wins.
+    if (bm.source1 == LBS_MANUAL)
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, cv1.ptr());
+    if (bm.source2 == LBS_MANUAL)
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, cv2.ptr());
+
+    activateGLTextureUnit(0);
+}
+
+GLuint GLRenderSystem::getCombinedMinMipFilter() const
+{
+    switch (mMinFilter)
+    {
+    case FO_ANISOTROPIC:
+    case FO_LINEAR:
+        switch (mMipFilter)
+        {
+        case FO_ANISOTROPIC:
+        case FO_LINEAR: return GL_LINEAR_MIPMAP_LINEAR;
+        case FO_POINT: return GL_LINEAR_MIPMAP_NEAREST;
+        case FO_NONE: return GL_LINEAR;
+        }
+        break;
+    case FO_POINT:
+    case FO_NONE:
+        switch (mMipFilter)
+        {
+        case FO_ANISOTROPIC:
+        case FO_LINEAR: return GL_NEAREST_MIPMAP_LINEAR;
+        case FO_POINT: return GL_NEAREST_MIPMAP_NEAREST;
+        case FO_NONE: return GL_NEAREST;
+        }
+        break;
+    }
+    return 0;
+}
+
+void GLRenderSystem::_setTextureUnitFiltering(size_t unit, FilterType ftype, FilterOptions fo)
+{
+    if (!activateGLTextureUnit(unit))
+        return;
+    const GLenum target = unit < static_cast<size_t>(kMaxTextureUnits) ? mTextureTypes[unit] : 0;
+    switch (ftype)
+    {
+    case FT_MIN:
+        mMinFilter = fo;
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(getCombinedMinMipFilter()));
+        break;
+    case FT_MAG:
+        switch (fo)
+        {
+        case FO_ANISOTROPIC:
+        case FO_LINEAR: glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR); break;
+        case FO_POINT:
+        case FO_NONE: glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST); break;
+        }
+        break;
+    case FT_MIP:
+        mMipFilter = fo;
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(getCombinedMinMipFilter()));
+        break;
+    }
+    activateGLTextureUnit(0);
+}
+
+GLfloat GLRenderSystem::_getCurrentAnisotropy(size_t unit)
+{
+    GLfloat curAniso = 0;
+    glGetTexParameterfv(mTextureTypes[unit], GL_TEXTURE_MAX_ANISOTROPY_EXT, &curAniso);
+    return curAniso ? curAniso : 1;
+}
+
+void GLRenderSystem::_setTextureLayerAnisotropy(size_t unit, unsigned int maxAnisotropy)
+{
+    if (!mCurrentCapabilities || !mCurrentCapabilities->hasCapability(CAP_ANISOTROPY))
+        return;
+    if (!activateGLTextureUnit(unit))
+        return;
+    GLfloat largest = 0;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    GLfloat value = static_cast<GLfloat>(maxAnisotropy);
+    if (value > largest)
+        value = largest ? static_cast<GLfloat>(static_cast<unsigned int>(largest)) : 1.0f;
+    // The query costs less than a state change the driver may validate again.
+    if (_getCurrentAnisotropy(unit) != value)
+        glTexParameterf(mTextureTypes[unit], GL_TEXTURE_MAX_ANISOTROPY_EXT, value);
+    activateGLTextureUnit(0);
+}
+
+GLint GLRenderSystem::getTextureAddressingMode(TextureAddressingMode tam)
+{
+    switch (tam)
+    {
+    case TAM_WRAP: return GL_REPEAT;
+    case TAM_MIRROR: return GL_MIRRORED_REPEAT;
+    case TAM_CLAMP: return GL_CLAMP_TO_EDGE;
+    case TAM_BORDER: return GL_CLAMP_TO_BORDER;
+    }
+    return GL_REPEAT;
+}
+
+void GLRenderSystem::_setTextureAddressingMode(size_t unit, const UVWAddressingMode& uvw)
+{
+    if (!activateGLTextureUnit(unit))
+        return;
+    const GLenum target = mTextureTypes[unit];
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, getTextureAddressingMode(uvw.u));
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, getTextureAddressingMode(uvw.v));
+    glTexParameteri(target, GL_TEXTURE_WRAP_R, getTextureAddressingMode(uvw.w));
+    activateGLTextureUnit(0);
+}
+
+void GLRenderSystem::_setTextureBorderColour(size_t unit, const ColourValue& colour)
+{
+    if (!activateGLTextureUnit(unit))
+        return;
+    glTexParameterfv(mTextureTypes[unit], GL_TEXTURE_BORDER_COLOR, colour.ptr());
+    activateGLTextureUnit(0);
+}
+
+void GLRenderSystem::_setTextureMipmapBias(size_t unit, float bias)
+{
+    if (!mCurrentCapabilities || !mCurrentCapabilities->hasCapability(CAP_MIPMAP_LOD_BIAS))
+        return;
+    if (!activateGLTextureUnit(unit))
+        return;
+    glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, bias);
+    activateGLTextureUnit(0);
+}
+
+void GLRenderSystem::_setTextureMatrix(size_t unit, const Matrix4& xform)
+{
+    if (unit >= mFixedFunctionTextureUnits)
+        return;
+    if (!activateGLTextureUnit(unit))
+        return;
+    GLfloat mat[16];
+    makeGLMatrix(mat, xform);
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixf(mat);
+    // Generated coordinates go through the automatic matrix first, then the unit's own.
+    if (mUseAutoTextureMatrix)
+        glMultMatrixf(mAutoTextureMatrix);
+    glMatrixMode(GL_MODELVIEW);
+    activateGLTextureUnit(0);
 }
 
 }

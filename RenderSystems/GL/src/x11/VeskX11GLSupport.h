@@ -34,6 +34,8 @@ public:
     void start() override;
     void stop() override;
     void* getProcAddress(const String& procname) override;
+    /// No X11 PBuffers yet: claiming them would pick a render-to-texture path that cannot run.
+    bool supportsPBuffers() override { return false; }
     void initialiseExtensions() override;
     unsigned int getDisplayMonitorCount() const override;
 

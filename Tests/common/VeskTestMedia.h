@@ -1,0 +1,46 @@
+#ifndef VESK_TEST_MEDIA_H
+#define VESK_TEST_MEDIA_H
+
+// Image files the tests make for themselves: encoded in memory, written where needed.
+
+#include "VeskPrerequisites.h"
+
+#include <vector>
+
+namespace VeskTest {
+
+typedef std::vector<unsigned char> Bytes;
+
+Bytes encodePNG(int width, int height, int comp, const void* pixels);
+Bytes encodeTGA(int width, int height, int comp, const void* pixels);
+Bytes encodeBMP(int width, int height, int comp, const void* pixels);
+Bytes encodeJPG(int width, int height, int comp, const void* pixels, int quality);
+
+/// What a DDS header says; either a four-character code or the bit count, flags and masks.
+struct DDSDesc
+{
+    Vesk::uint32 width = 1, height = 1, depth = 1;
+    /// Levels in the file, the top one included (0: no mipmap count given).
+    Vesk::uint32 mipCount = 0;
+    bool cube = false;
+    bool volume = false;
+    Vesk::uint32 fourCC = 0;
+    Vesk::uint32 bitCount = 0;
+    Vesk::uint32 pfFlags = 0;
+    Vesk::uint32 masks[4] = {0, 0, 0, 0};
+};
+
+Bytes encodeDDS(const DDSDesc& desc, const Bytes& payload);
+inline Vesk::uint32 fourCC(const char* s)
+{
+    return static_cast<Vesk::uint32>(s[0]) | static_cast<Vesk::uint32>(s[1]) << 8 |
+           static_cast<Vesk::uint32>(s[2]) << 16 | static_cast<Vesk::uint32>(s[3]) << 24;
+}
+
+/// A fresh directory of its own under the test artifacts.
+Vesk::String makeTempDir(const Vesk::String& prefix);
+void writeFile(const Vesk::String& path, const Bytes& bytes);
+
+}
+
+#endif

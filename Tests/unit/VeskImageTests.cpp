@@ -1,0 +1,597 @@
+// Pixel formats and conversion, images and their codecs, data streams, resource groups
+// and resource states of the host, without GL.
+
+#include "VeskTestMedia.h"
+#include "VeskTestSupport.h"
+
+#include "VeskException.h"
+#include "VeskImage.h"
+#include "VeskResource.h"
+#include "VeskResourceGroupManager.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Vesk;
+using namespace VeskTest;
+
+namespace {
+
+DataStreamPtr memStream(const Bytes& b, const String& name = "mem")
+{
+    // The stream copies, so the test's bytes may go.
+    MemoryDataStream src(const_cast<unsigned char*>(b.data()), b.size());
+    DataStreamPtr s(new MemoryDataStream(src));
+    (void)name;
+    return s;
+}
+
+uint32 word(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32>(p[3]) << 24; }
+
+}
+
+TEST(PixelUtil, FormatPropertiesTable)
+{
+    struct Row
+    {
+        PixelFormat f;
+        size_t bytes;
+        size_t components;
+        PixelComponentType type;
+        unsigned flags;
+        int bits[4];
+    };
+    const unsigned NE = PFF_NATIVEENDIAN, AL = PFF_HASALPHA, LU = PFF_LUMINANCE, FL = PFF_FLOAT;
+    const Row rows[] = {
+        {PF_L8, 1, 1, PCT_BYTE, NE | LU, {8, 0, 0, 0}},
+        {PF_L16, 2, 1, PCT_SHORT, NE | LU, {16, 0, 0, 0}},
+        {PF_A8, 1, 1, PCT_BYTE, NE | AL, {0, 0, 0, 8}},
+        {PF_A4L4, 1, 2, PCT_BYTE, NE | AL | LU, {4, 0, 0, 4}},
+        {PF_BYTE_LA, 2, 2, PCT_BYTE, NE | AL | LU, {8, 0, 0, 8}},
+        {PF_R5G6B5, 2, 3, PCT_BYTE, NE, {5, 6, 5, 0}},
+        {PF_A4R4G4B4, 2, 4, PCT_BYTE, NE | AL, {4, 4, 4, 4}},
+        {PF_A1R5G5B5, 2, 4, PCT_BYTE, NE | AL, {5, 5, 5, 1}},
+        {PF_R8G8B8, 3, 3, PCT_BYTE, NE, {8, 8, 8, 0}},
+        {PF_A8R8G8B8, 4, 4, PCT_BYTE, NE | AL, {8, 8, 8, 8}},
+        {PF_X8B8G8R8, 4, 3, PCT_BYTE, NE, {8, 8, 8, 0}},
+        {PF_A2B10G10R10, 4, 4, PCT_BYTE, NE | AL, {10, 10, 10, 2}},
+        {PF_R3G3B2, 1, 3, PCT_BYTE, NE, {3, 3, 2, 0}},
+        {PF_DXT1, 0, 4, PCT_BYTE, PFF_COMPRESSED | AL, {0, 0, 0, 0}},
+        {PF_DXT5, 0, 4, PCT_BYTE, PFF_COMPRESSED | AL, {0, 0, 0, 0}},
+        {PF_FLOAT16_RGB, 6, 3, PCT_FLOAT16, FL, {16, 16, 16, 0}},
+        {PF_FLOAT16_RGBA, 8, 4, PCT_FLOAT16, FL | AL, {16, 16, 16, 16}},
+        {PF_FLOAT32_RGBA, 16, 4, PCT_FLOAT32, FL | AL, {32, 32, 32, 32}},
+        {PF_FLOAT32_GR, 8, 2, PCT_FLOAT32, FL, {32, 32, 0, 0}},
+        {PF_SHORT_RGBA, 8, 4, PCT_SHORT, AL, {16, 16, 16, 16}},
+        {PF_SHORT_GR, 4, 2, PCT_SHORT, 0, {16, 16, 0, 0}},
+        {PF_DEPTH, 4, 1, PCT_FLOAT32, PFF_DEPTH | FL, {32, 0, 0, 0}},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(PixelUtil::getFormatName(r.f));
+        EXPECT_EQ(PixelUtil::getNumElemBytes(r.f), r.bytes);
+        EXPECT_EQ(PixelUtil::getComponentCount(r.f), r.components);
+        EXPECT_EQ(PixelUtil::getComponentType(r.f), r.type);
+        EXPECT_EQ(PixelUtil::getFlags(r.f), r.flags);
+        EXPECT_EQ(PixelUtil::isCompressed(r.f), (r.flags & PFF_COMPRESSED) != 0);
+        EXPECT_EQ(PixelUtil::isFloatingPoint(r.f), (r.flags & FL) != 0);
+        EXPECT_EQ(PixelUtil::isLuminance(r.f), (r.flags & LU) != 0);
+        EXPECT_EQ(PixelUtil::isDepth(r.f), (r.flags & PFF_DEPTH) != 0);
+        EXPECT_EQ(PixelUtil::isNativeEndian(r.f), (r.flags & NE) != 0);
+        int bits[4];
+        PixelUtil::getBitDepths(r.f, bits);
+        EXPECT_EQ(std::vector<int>(bits, bits + 4), std::vector<int>(r.bits, r.bits + 4));
+        EXPECT_EQ(PixelUtil::getFormatFromName(PixelUtil::getFormatName(r.f)), r.f);
+    }
+    // Blocks of 4 x 4, rounded up: 8 bytes each for DXT1, 16 for the others.
+    EXPECT_EQ(PixelUtil::getMemorySize(5, 3, 1, PF_DXT1), 2u * 1u * 8u);
+    EXPECT_EQ(PixelUtil::getMemorySize(8, 8, 2, PF_DXT5), 4u * 16u * 2u);
+    EXPECT_EQ(PixelUtil::getMemorySize(3, 3, 3, PF_FLOAT16_RGB), 27u * 6u);
+}
+
+TEST(PixelUtil, HalfFloatsRoundToNearestAndRoundTrip)
+{
+    EXPECT_EQ(floatToHalf(1.0f), 0x3C00);
+    EXPECT_EQ(floatToHalf(-2.0f), 0xC000);
+    EXPECT_EQ(floatToHalf(65504.0f), 0x7BFF);
+    EXPECT_EQ(floatToHalf(70000.0f), 0x7C00); // overflow to infinity
+    EXPECT_EQ(floatToHalf(std::ldexp(1.0f, -24)), 0x0001); // smallest denormal
+    EXPECT_EQ(floatToHalf(std::ldexp(1.0f, -26)), 0x0000);
+    EXPECT_EQ(floatToHalf(1.0f + std::ldexp(1.0f, -11)), 0x3C00); // tie to even
+    EXPECT_EQ(floatToHalf(1.0f + 3 * std::ldexp(1.0f, -11)), 0x3C02);
+    for (uint32 h = 0; h < 0x10000; ++h)
+    {
+        if ((h & 0x7C00) == 0x7C00 && (h & 0x3FF))
+            continue; // NaNs keep no single pattern
+        ASSERT_EQ(floatToHalf(halfToFloat(static_cast<uint16>(h))), h) << std::hex << h;
+    }
+}
+
+TEST(PixelUtil, PackedLayoutsLieInMemoryAsNamed)
+{
+    unsigned char px[16];
+    PixelUtil::packColour(1.0f, 0.0f, 0.0f, 1.0f, PF_R5G6B5, px);
+    EXPECT_EQ(px[0] | px[1] << 8, 0xF800);
+    // Bytes R, G, B in memory convert to the word 0xFFRRGGBB.
+    unsigned char rgb[3] = {0x11, 0x22, 0x33};
+    PixelUtil::bulkPixelConversion(rgb, PF_BYTE_RGB, px, PF_A8R8G8B8, 1);
+    EXPECT_EQ(word(px), 0xFF112233u);
+    PixelUtil::bulkPixelConversion(rgb, PF_BYTE_RGB, px, PF_B8G8R8A8, 1);
+    EXPECT_EQ(word(px), 0x332211FFu);
+    PixelUtil::bulkPixelConversion(rgb, PF_BYTE_RGB, px, PF_R8G8B8, 1);
+    EXPECT_EQ(std::vector<int>(px, px + 3), (std::vector<int>{0x33, 0x22, 0x11}));
+    // A luminance source fills all three colours; a luminance destination takes red.
+    unsigned char l = 0x80;
+    PixelUtil::bulkPixelConversion(&l, PF_L8, px, PF_X8R8G8B8, 1);
+    EXPECT_EQ(word(px), 0x00808080u);
+    PixelUtil::bulkPixelConversion(rgb, PF_BYTE_RGB, px, PF_L16, 1);
+    EXPECT_EQ(px[0] | px[1] << 8, 0x1111);
+    // 10-bit channels keep their full range.
+    uint32 w = 0xC0000000u | (0x3FFu << 20);
+    std::memcpy(px, &w, 4);
+    float r, g, b, a;
+    PixelUtil::unpackColour(&r, &g, &b, &a, PF_A2R10G10B10, px);
+    EXPECT_FLOAT_EQ(r, 1.0f);
+    EXPECT_FLOAT_EQ(g, 0.0f);
+    EXPECT_FLOAT_EQ(a, 1.0f);
+}
+
+TEST(PixelUtil, BulkConversionRoundTripsWithinEachFormatsPrecision)
+{
+    std::mt19937 rng(7);
+    const size_t n = 257;
+    std::vector<unsigned char> src(n * 4), back(n * 4);
+    for (auto& c : src)
+        c = static_cast<unsigned char>(rng());
+    struct Row
+    {
+        PixelFormat f;
+        int bits[4];
+        bool luminance;
+    };
+    const Row rows[] = {
+        {PF_R8G8B8, {8, 8, 8, 0}, false},        {PF_B8G8R8, {8, 8, 8, 0}, false},
+        {PF_A8B8G8R8, {8, 8, 8, 8}, false},      {PF_B8G8R8A8, {8, 8, 8, 8}, false},
+        {PF_R8G8B8A8, {8, 8, 8, 8}, false},      {PF_X8R8G8B8, {8, 8, 8, 0}, false},
+        {PF_A2R10G10B10, {10, 10, 10, 2}, false}, {PF_A2B10G10R10, {10, 10, 10, 2}, false},
+        {PF_R5G6B5, {5, 6, 5, 0}, false},        {PF_B5G6R5, {5, 6, 5, 0}, false},
+        {PF_A4R4G4B4, {4, 4, 4, 4}, false},      {PF_A1R5G5B5, {5, 5, 5, 1}, false},
+        {PF_R3G3B2, {3, 3, 2, 0}, false},        {PF_SHORT_RGBA, {16, 16, 16, 16}, false},
+        {PF_SHORT_RGB, {16, 16, 16, 0}, false},  {PF_FLOAT16_RGBA, {16, 16, 16, 16}, false},
+        {PF_FLOAT16_RGB, {16, 16, 16, 0}, false}, {PF_FLOAT32_RGBA, {32, 32, 32, 32}, false},
+        {PF_FLOAT32_RGB, {32, 32, 32, 0}, false}, {PF_FLOAT32_GR, {32, 32, 0, 0}, false},
+        {PF_FLOAT16_GR, {16, 16, 0, 0}, false},  {PF_SHORT_GR, {16, 16, 0, 0}, false},
+        {PF_FLOAT32_R, {32, 0, 0, 0}, false},    {PF_FLOAT16_R, {16, 0, 0, 0}, false},
+        {PF_L8, {8, 0, 0, 0}, true},             {PF_L16, {16, 0, 0, 0}, true},
+        {PF_BYTE_LA, {8, 0, 0, 8}, true},        {PF_A4L4, {4, 0, 0, 4}, true},
+        {PF_A8, {0, 0, 0, 8}, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(PixelUtil::getFormatName(row.f));
+        std::vector<unsigned char> mid(n * PixelUtil::getNumElemBytes(row.f));
+        PixelUtil::bulkPixelConversion(src.data(), PF_A8R8G8B8, mid.data(), row.f, n);
+        PixelUtil::bulkPixelConversion(mid.data(), row.f, back.data(), PF_A8R8G8B8, n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            // Memory order of A8R8G8B8 is B, G, R, A.
+            const int in[4] = {src[i * 4 + 2], src[i * 4 + 1], src[i * 4 + 0], src[i * 4 + 3]};
+            const int out[4] = {back[i * 4 + 2], back[i * 4 + 1], back[i * 4 + 0], back[i * 4 + 3]};
+            for (int c = 0; c < 4; ++c)
+            {
+                int bits = row.bits[c];
+                int expected = in[c];
+                if (row.luminance && (c == 1 || c == 2))
+                {
+                    bits = row.bits[0];
+                    expected = in[0];
+                }
+                if (bits == 0)
+                {
+                    ASSERT_EQ(out[c], c == 3 ? 255 : 0) << "pixel " << i << " channel " << c;
+                    continue;
+                }
+                // Half a step of the narrower representation, in 8-bit units.
+                const double step = bits >= 8 ? 0.0 : 255.0 / ((1 << bits) - 1);
+                ASSERT_LE(std::abs(out[c] - expected), step / 2 + 0.5) << "pixel " << i << " channel " << c;
+            }
+        }
+    }
+}
+
+TEST(PixelUtil, ConversionHonoursBoxesAndPitches)
+{
+    // A 2 x 2 box at (1, 1) of a 4-wide pitched source into a packed destination.
+    std::vector<uint32> src(4 * 3);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = 0xFF000000u | static_cast<uint32>(i);
+    PixelBox s(Box(0, 0, 0, 4, 3, 1), PF_A8R8G8B8, src.data());
+    PixelBox sub = s.getSubVolume(Box(1, 1, 0, 3, 3, 1));
+    unsigned char dst[2 * 2 * 3];
+    PixelBox d(2, 2, 1, PF_R8G8B8, dst);
+    PixelUtil::bulkPixelConversion(sub, d);
+    EXPECT_EQ(dst[0], 5);  // (1, 1): index 5, blue byte first
+    EXPECT_EQ(dst[3], 6);
+    EXPECT_EQ(dst[6], 9);  // (1, 2)
+    EXPECT_EQ(dst[9], 10);
+    EXPECT_THROW(s.getSubVolume(Box(3, 0, 0, 5, 1, 1)), InvalidParametersException);
+    unsigned char wrong[3];
+    EXPECT_THROW(PixelUtil::bulkPixelConversion(s, PixelBox(1, 1, 1, PF_R8G8B8, wrong)), InvalidParametersException);
+    unsigned char dxt[8] = {0};
+    EXPECT_THROW(PixelUtil::bulkPixelConversion(PixelBox(4, 4, 1, PF_DXT1, dxt), PixelBox(4, 4, 1, PF_DXT3, dxt)),
+                 UnimplementedException);
+}
+
+TEST(Image, ScaleFiltersAndConverts)
+{
+    // Black and white: linear filtering averages at the shared centre, nearest does not.
+    unsigned char src[4] = {0, 255, 0, 255};
+    PixelBox s(4, 1, 1, PF_L8, src);
+    unsigned char half[2];
+    Image::scale(s, PixelBox(2, 1, 1, PF_L8, half), Image::FILTER_BILINEAR);
+    EXPECT_NEAR(half[0], 128, 1);
+    EXPECT_NEAR(half[1], 128, 1);
+    Image::scale(s, PixelBox(2, 1, 1, PF_L8, half), Image::FILTER_NEAREST);
+    EXPECT_EQ(half[0], 0);
+    EXPECT_EQ(half[1], 0);
+    uint32 wide[8];
+    Image::scale(s, PixelBox(8, 1, 1, PF_A8R8G8B8, wide), Image::FILTER_BILINEAR);
+    EXPECT_EQ(wide[0], 0xFF000000u);
+    EXPECT_EQ(wide[2] & 0xFF, wide[2] >> 8 & 0xFF); // grey stays grey
+    unsigned char dxt[8] = {0};
+    EXPECT_THROW(Image::scale(PixelBox(4, 4, 1, PF_DXT1, dxt), PixelBox(2, 2, 1, PF_DXT1, dxt)), UnimplementedException);
+}
+
+TEST(Image, LevelsAndFacesAreFaceMajor)
+{
+    Bytes data(Image::calculateSize(2, 6, 4, 4, 1, PF_A8R8G8B8));
+    Image img;
+    img.loadDynamicImage(data.data(), 4, 4, 1, PF_A8R8G8B8, 6, 2);
+    EXPECT_TRUE(img.hasFlag(IF_CUBEMAP));
+    EXPECT_EQ(img.getNumFaces(), 6u);
+    const size_t face = (16 + 4 + 1) * 4;
+    EXPECT_EQ(static_cast<unsigned char*>(img.getPixelBox(0, 1).data) - img.getData(), 64);
+    EXPECT_EQ(static_cast<unsigned char*>(img.getPixelBox(2, 2).data) - img.getData(),
+              static_cast<long>(2 * face + 80));
+    EXPECT_EQ(img.getPixelBox(5, 2).getWidth(), 1u);
+    EXPECT_THROW(img.getPixelBox(6, 0), InvalidParametersException);
+    EXPECT_THROW(img.getPixelBox(0, 3), InvalidParametersException);
+}
+
+TEST(ImageCodecs, DecodeWhatWasEncoded)
+{
+    const int w = 5, h = 3;
+    Bytes rgba(w * h * 4), rgb(w * h * 3), grey(w * h);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = static_cast<unsigned char>(i * 7 + 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<unsigned char>(i * 11 + 1);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = static_cast<unsigned char>(i * 13);
+    struct Case
+    {
+        const char* type;
+        Bytes file;
+        PixelFormat format;
+        const Bytes* pixels;
+    };
+    const Case cases[] = {
+        {"png", encodePNG(w, h, 4, rgba.data()), PF_BYTE_RGBA, &rgba},
+        {"PNG", encodePNG(w, h, 3, rgb.data()), PF_BYTE_RGB, &rgb},
+        {"png", encodePNG(w, h, 1, grey.data()), PF_L8, &grey},
+        {"tga", encodeTGA(w, h, 4, rgba.data()), PF_BYTE_RGBA, &rgba},
+        {"tga", encodeTGA(w, h, 3, rgb.data()), PF_BYTE_RGB, &rgb},
+        {"bmp", encodeBMP(w, h, 3, rgb.data()), PF_BYTE_RGB, &rgb},
+        {"", encodePNG(w, h, 4, rgba.data()), PF_BYTE_RGBA, &rgba}, // told by its magic number
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(String(c.type) + " " + PixelUtil::getFormatName(c.format));
+        Image img;
+        img.load(memStream(c.file), c.type);
+        ASSERT_EQ(img.getWidth(), size_t(w));
+        ASSERT_EQ(img.getHeight(), size_t(h));
+        ASSERT_EQ(img.getFormat(), c.format);
+        ASSERT_EQ(Bytes(img.getData(), img.getData() + img.getSize()), *c.pixels);
+    }
+    // JPEG is lossy: a flat colour comes back close.
+    Bytes flat(16 * 16 * 3);
+    for (size_t i = 0; i < flat.size(); i += 3)
+    {
+        flat[i] = 200;
+        flat[i + 1] = 40;
+        flat[i + 2] = 90;
+    }
+    Image jpg;
+    jpg.load(memStream(encodeJPG(16, 16, 3, flat.data(), 95)), "jpeg");
+    ASSERT_EQ(jpg.getFormat(), PF_BYTE_RGB);
+    EXPECT_NEAR(jpg.getData()[0], 200, 4);
+    EXPECT_NEAR(jpg.getData()[1], 40, 4);
+    EXPECT_NEAR(jpg.getData()[2], 90, 4);
+}
+
+TEST(ImageCodecs, BadInputRaisesAndLeavesTheImage)
+{
+    Image img;
+    Bytes grey(4, 9);
+    img.loadDynamicImage(grey.data(), 2, 2, 1, PF_L8);
+    Bytes png = encodePNG(2, 2, 1, grey.data());
+    try
+    {
+        img.load(memStream(png), "xyz");
+        FAIL() << "unknown type accepted";
+    }
+    catch (const InvalidParametersException& e)
+    {
+        EXPECT_NE(e.getDescription().find("image type 'xyz' is unknown"), String::npos) << e.getDescription();
+    }
+    Bytes garbage(100, 0x5A);
+    EXPECT_THROW(img.load(memStream(garbage), "png"), InvalidParametersException);
+    EXPECT_THROW(img.load(memStream(garbage), ""), InvalidParametersException);
+    Bytes cut(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
+    EXPECT_THROW(img.load(memStream(cut), "png"), InvalidParametersException);
+    EXPECT_EQ(img.getFormat(), PF_L8);
+    EXPECT_EQ(img.getWidth(), 2u);
+}
+
+namespace {
+
+Bytes ramp(size_t n, unsigned seed)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<unsigned char>(i * 31 + seed);
+    return b;
+}
+
+}
+
+TEST(DDSCodec, ReadsEveryKindOfSurface)
+{
+    struct Case
+    {
+        const char* what;
+        DDSDesc desc;
+        PixelFormat format;
+        size_t faces, mips, depth;
+    };
+    auto d = [](uint32 w, uint32 h, uint32 depth, uint32 mips, bool cube, bool volume, uint32 cc, uint32 bits,
+                uint32 flags, uint32 r, uint32 g, uint32 b, uint32 a) {
+        DDSDesc x;
+        x.width = w;
+        x.height = h;
+        x.depth = depth;
+        x.mipCount = mips;
+        x.cube = cube;
+        x.volume = volume;
+        x.fourCC = cc;
+        x.bitCount = bits;
+        x.pfFlags = flags;
+        x.masks[0] = r;
+        x.masks[1] = g;
+        x.masks[2] = b;
+        x.masks[3] = a;
+        return x;
+    };
+    const Case cases[] = {
+        {"DXT1 2D with mips", d(8, 8, 1, 4, false, false, fourCC("DXT1"), 0, 0, 0, 0, 0, 0), PF_DXT1, 1, 3, 1},
+        {"DXT3 2D", d(16, 4, 1, 0, false, false, fourCC("DXT3"), 0, 0, 0, 0, 0, 0), PF_DXT3, 1, 0, 1},
+        {"DXT5 cube with mips", d(8, 8, 1, 2, true, false, fourCC("DXT5"), 0, 0, 0, 0, 0, 0), PF_DXT5, 6, 1, 1},
+        {"A8R8G8B8 volume with mips", d(4, 4, 4, 3, false, true, 0, 32, 0x41, 0xFF0000, 0xFF00, 0xFF, 0xFF000000),
+         PF_A8R8G8B8, 1, 2, 4},
+        {"X8R8G8B8", d(4, 2, 1, 0, false, false, 0, 32, 0x40, 0xFF0000, 0xFF00, 0xFF, 0), PF_X8R8G8B8, 1, 0, 1},
+        {"R8G8B8", d(3, 3, 1, 0, false, false, 0, 24, 0x40, 0xFF0000, 0xFF00, 0xFF, 0), PF_R8G8B8, 1, 0, 1},
+        {"R5G6B5", d(4, 4, 1, 0, false, false, 0, 16, 0x40, 0xF800, 0x7E0, 0x1F, 0), PF_R5G6B5, 1, 0, 1},
+        {"L8", d(4, 4, 1, 0, false, false, 0, 8, 0x20000, 0xFF, 0, 0, 0), PF_L8, 1, 0, 1},
+        {"A8L8", d(4, 4, 1, 0, false, false, 0, 16, 0x20001, 0xFF, 0, 0, 0xFF00), PF_BYTE_LA, 1, 0, 1},
+        {"A16B16G16R16F cube", d(2, 2, 1, 0, true, false, 113, 0, 0, 0, 0, 0, 0), PF_FLOAT16_RGBA, 6, 0, 1},
+        {"A32B32G32R32F", d(2, 2, 1, 2, false, false, 116, 0, 0, 0, 0, 0, 0), PF_FLOAT32_RGBA, 1, 1, 1},
+        {"R32F", d(2, 2, 1, 0, false, false, 114, 0, 0, 0, 0, 0, 0), PF_FLOAT32_R, 1, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const size_t size =
+            Image::calculateSize(c.mips, c.faces, c.desc.width, c.desc.height, c.depth, c.format);
+        Bytes payload = ramp(size, 5);
+        Image img;
+        img.load(memStream(encodeDDS(c.desc, payload)), "dds");
+        EXPECT_EQ(img.getFormat(), c.format);
+        EXPECT_EQ(img.getNumFaces(), c.faces);
+        EXPECT_EQ(img.getNumMipmaps(), c.mips);
+        EXPECT_EQ(img.getDepth(), c.depth);
+        EXPECT_EQ(img.hasFlag(IF_3D_TEXTURE), c.depth > 1);
+        EXPECT_EQ(img.hasFlag(IF_COMPRESSED), PixelUtil::isCompressed(c.format));
+        ASSERT_EQ(Bytes(img.getData(), img.getData() + img.getSize()), payload);
+        // The last level of the last face ends the file.
+        PixelBox last = img.getPixelBox(c.faces - 1, c.mips);
+        EXPECT_EQ(static_cast<unsigned char*>(last.data) - img.getData() + static_cast<long>(last.getConsecutiveSize()),
+                  static_cast<long>(size));
+    }
+}
+
+TEST(DDSCodec, TruncatedAndGarbageFilesRaiseClearly)
+{
+    DDSDesc desc;
+    desc.width = desc.height = 8;
+    desc.mipCount = 4;
+    desc.fourCC = fourCC("DXT1");
+    const Bytes good = encodeDDS(desc, ramp(Image::calculateSize(3, 1, 8, 8, 1, PF_DXT1), 1));
+    for (size_t len = 0; len < good.size(); len += 7)
+    {
+        Bytes cut(good.begin(), good.begin() + static_cast<long>(len));
+        Image img;
+        try
+        {
+            img.load(memStream(cut), "dds");
+            FAIL() << "accepted " << len << " bytes";
+        }
+        catch (const InvalidParametersException& e)
+        {
+            EXPECT_EQ(e.getSource(), "DDSCodec::decode");
+            EXPECT_NE(e.getDescription().find("truncated"), String::npos) << e.getDescription();
+        }
+    }
+    struct Bad
+    {
+        const char* what;
+        size_t offset;
+        uint32 value;
+        const char* text;
+    };
+    const Bad bads[] = {
+        {"magic", 0, 0x12345678, "is not a DDS file"},
+        {"header size", 4, 100, "bad header size"},
+        {"huge width", 16, 0x40000000, "bad size"},
+        {"unknown code", 84, fourCC("ZZZZ"), "not supported"},
+        {"absurd mip count", 28, 1000, "bad mipmap count"},
+    };
+    for (const Bad& b : bads)
+    {
+        SCOPED_TRACE(b.what);
+        Bytes f = good;
+        for (int i = 0; i < 4; ++i)
+            f[b.offset + i] = static_cast<unsigned char>(b.value >> (8 * i));
+        try
+        {
+            Image img;
+            img.load(memStream(f), "dds");
+            FAIL() << "accepted";
+        }
+        catch (const InvalidParametersException& e)
+        {
+            EXPECT_NE(e.getDescription().find(b.text), String::npos) << e.getDescription();
+        }
+    }
+}
+
+TEST(DataStreams, MemoryAndFileReadSeekAndEnd)
+{
+    Bytes b = ramp(10, 0);
+    MemoryDataStream m(b.data(), b.size());
+    unsigned char buf[16];
+    EXPECT_EQ(m.read(buf, 4), 4u);
+    m.skip(2);
+    EXPECT_EQ(m.tell(), 6u);
+    EXPECT_EQ(m.read(buf, 16), 4u);
+    EXPECT_EQ(buf[0], b[6]);
+    EXPECT_TRUE(m.eof());
+    m.seek(100);
+    EXPECT_EQ(m.tell(), 10u);
+
+    String dir = makeTempDir("streams");
+    writeFile(dir + "/f.bin", b);
+    FileStreamDataStream f(dir + "/f.bin");
+    EXPECT_EQ(f.size(), 10u);
+    f.seek(8);
+    EXPECT_EQ(f.read(buf, 16), 2u);
+    EXPECT_EQ(buf[1], b[9]);
+    EXPECT_THROW(FileStreamDataStream(dir + "/missing.bin"), FileNotFoundException);
+}
+
+TEST(ResourceGroups, NamesStayInsideTheirLocations)
+{
+    ResourceGroupManager rgm;
+    String root = makeTempDir("groups");
+    String inside = root + "/media", outside = root + "/secret";
+    ASSERT_EQ(mkdir(inside.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((inside + "/sub").c_str(), 0755), 0);
+    writeFile(inside + "/a.txt", Bytes{'a'});
+    writeFile(inside + "/sub/b.txt", Bytes{'b'});
+    writeFile(outside + "/key.txt", Bytes{'k'});
+    ASSERT_EQ(symlink((outside + "/key.txt").c_str(), (inside + "/link.txt").c_str()), 0);
+    rgm.addResourceLocation(inside, "FileSystem", "Media");
+
+    EXPECT_EQ(rgm.openResource("a.txt", "Media")->getAsString(), "a");
+    EXPECT_EQ(rgm.openResource("sub/b.txt", "Media")->getAsString(), "b");
+    // Found through the other groups unless told not to look there.
+    EXPECT_EQ(rgm.openResource("a.txt", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME)->getAsString(), "a");
+    EXPECT_THROW(rgm.openResource("a.txt", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, false),
+                 FileNotFoundException);
+
+    const char* escapes[] = {"../secret/key.txt", "sub/../../secret/key.txt", "..\\secret\\key.txt",
+                             "/etc/passwd", "", "C:/x.txt"};
+    for (const char* name : escapes)
+    {
+        SCOPED_TRACE(name);
+        try
+        {
+            rgm.openResource(name, "Media");
+            FAIL() << "opened";
+        }
+        catch (const InvalidParametersException& e)
+        {
+            EXPECT_EQ(e.getSource(), "ResourceGroupManager::openResource");
+            EXPECT_NE(e.getDescription().find("relative path inside its resource locations"), String::npos);
+        }
+    }
+    // A link out of the location is not followed.
+    EXPECT_THROW(rgm.openResource("link.txt", "Media"), FileNotFoundException);
+    try
+    {
+        rgm.openResource("nothing.png", "Media");
+        FAIL();
+    }
+    catch (const FileNotFoundException& e)
+    {
+        EXPECT_EQ(e.getDescription(), "Cannot locate resource nothing.png in resource group Media.");
+    }
+}
+
+namespace {
+
+class CountingResource : public Resource
+{
+public:
+    CountingResource() : Resource(0, "r", 1, "General") {}
+    int prepared = 0, loaded = 0, unloaded = 0, unprepared = 0;
+    bool failPrepare = false, failLoad = false;
+
+protected:
+    void prepareImpl() override
+    {
+        if (failPrepare)
+            throw std::runtime_error("no file");
+        ++prepared;
+    }
+    void unprepareImpl() override { ++unprepared; }
+    void loadImpl() override
+    {
+        if (failLoad)
+            throw std::runtime_error("no device");
+        ++loaded;
+    }
+    void unloadImpl() override { ++unloaded; }
+};
+
+}
+
+TEST(Resources, StatesFollowTheHooksAndFailuresLeaveThemUnloaded)
+{
+    LogManager lm;
+    CountingResource r;
+    r.prepare();
+    EXPECT_EQ(r.getLoadingState(), Resource::LOADSTATE_PREPARED);
+    r.load();
+    EXPECT_TRUE(r.isLoaded());
+    EXPECT_EQ(r.prepared, 1); // prepared once, not again by load
+    r.unload();
+    EXPECT_EQ(r.getLoadingState(), Resource::LOADSTATE_UNLOADED);
+    EXPECT_EQ(r.unloaded, 1);
+
+    r.failPrepare = true;
+    EXPECT_THROW(r.load(), std::runtime_error);
+    EXPECT_EQ(r.getLoadingState(), Resource::LOADSTATE_UNLOADED);
+    r.failPrepare = false;
+    r.failLoad = true;
+    EXPECT_THROW(r.load(), std::runtime_error);
+    EXPECT_EQ(r.getLoadingState(), Resource::LOADSTATE_UNLOADED);
+    EXPECT_EQ(r.loaded, 1); // only the first load got through
+    r.failLoad = false;
+    r.load();
+    EXPECT_TRUE(r.isLoaded());
+}

@@ -1,0 +1,105 @@
+#include "VeskDefaultHardwareBufferManager.h"
+
+#include <cstring>
+
+namespace Vesk {
+
+DefaultHardwareVertexBuffer::DefaultHardwareVertexBuffer(size_t vertexSize, size_t numVertices, Usage usage)
+    : DefaultHardwareVertexBuffer(0, vertexSize, numVertices, usage)
+{
+}
+
+DefaultHardwareVertexBuffer::DefaultHardwareVertexBuffer(HardwareBufferManagerBase* mgr, size_t vertexSize,
+                                                         size_t numVertices, Usage usage)
+    : HardwareVertexBuffer(mgr, vertexSize, numVertices, usage, true, false)
+{
+    mData = static_cast<unsigned char*>(NedPoolingImpl::allocBytesAligned(16, mSizeInBytes));
+}
+
+DefaultHardwareVertexBuffer::~DefaultHardwareVertexBuffer() { NedPoolingImpl::deallocBytesAligned(16, mData); }
+
+void* DefaultHardwareVertexBuffer::lock(size_t offset, size_t, LockOptions)
+{
+    mIsLocked = true;
+    return mData + offset;
+}
+
+void DefaultHardwareVertexBuffer::unlock() { mIsLocked = false; }
+
+void* DefaultHardwareVertexBuffer::lockImpl(size_t offset, size_t, LockOptions) { return mData + offset; }
+
+void DefaultHardwareVertexBuffer::unlockImpl() {}
+
+void DefaultHardwareVertexBuffer::readData(size_t offset, size_t length, void* pDest)
+{
+    std::memcpy(pDest, mData + offset, length);
+}
+
+void DefaultHardwareVertexBuffer::writeData(size_t offset, size_t length, const void* pSource, bool)
+{
+    std::memcpy(mData + offset, pSource, length);
+}
+
+DefaultHardwareIndexBuffer::DefaultHardwareIndexBuffer(IndexType idxType, size_t numIndexes, Usage usage)
+    : HardwareIndexBuffer(0, idxType, numIndexes, usage, true, false)
+{
+    mData = static_cast<unsigned char*>(NedPoolingImpl::allocBytesAligned(16, mSizeInBytes));
+}
+
+DefaultHardwareIndexBuffer::~DefaultHardwareIndexBuffer() { NedPoolingImpl::deallocBytesAligned(16, mData); }
+
+void* DefaultHardwareIndexBuffer::lock(size_t offset, size_t, LockOptions)
+{
+    mIsLocked = true;
+    return mData + offset;
+}
+
+void DefaultHardwareIndexBuffer::unlock() { mIsLocked = false; }
+
+void* DefaultHardwareIndexBuffer::lockImpl(size_t offset, size_t, LockOptions) { return mData + offset; }
+
+void DefaultHardwareIndexBuffer::unlockImpl() {}
+
+void DefaultHardwareIndexBuffer::readData(size_t offset, size_t length, void* pDest)
+{
+    std::memcpy(pDest, mData + offset, length);
+}
+
+void DefaultHardwareIndexBuffer::writeData(size_t offset, size_t length, const void* pSource, bool)
+{
+    std::memcpy(mData + offset, pSource, length);
+}
+
+DefaultHardwareBufferManagerBase::DefaultHardwareBufferManagerBase() {}
+
+DefaultHardwareBufferManagerBase::~DefaultHardwareBufferManagerBase()
+{
+    destroyAllDeclarations();
+    destroyAllBindings();
+}
+
+HardwareVertexBufferSharedPtr DefaultHardwareBufferManagerBase::createVertexBuffer(size_t vertexSize,
+                                                                                   size_t numVerts,
+                                                                                   HardwareBuffer::Usage usage,
+                                                                                   bool)
+{
+    DefaultHardwareVertexBuffer* vb = new DefaultHardwareVertexBuffer(this, vertexSize, numVerts, usage);
+    mVertexBuffers.insert(vb);
+    return HardwareVertexBufferSharedPtr(vb);
+}
+
+HardwareIndexBufferSharedPtr DefaultHardwareBufferManagerBase::createIndexBuffer(HardwareIndexBuffer::IndexType itype,
+                                                                                 size_t numIndexes,
+                                                                                 HardwareBuffer::Usage usage, bool)
+{
+    return HardwareIndexBufferSharedPtr(new DefaultHardwareIndexBuffer(itype, numIndexes, usage));
+}
+
+DefaultHardwareBufferManager::DefaultHardwareBufferManager()
+    : HardwareBufferManager(new DefaultHardwareBufferManagerBase())
+{
+}
+
+DefaultHardwareBufferManager::~DefaultHardwareBufferManager() { delete mImpl; }
+
+}
