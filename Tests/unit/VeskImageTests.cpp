@@ -530,11 +530,6 @@ TEST(ResourceGroups, NamesStayInsideTheirLocations)
             EXPECT_NE(e.getDescription().find("relative path inside its resource locations"), String::npos);
         }
     }
-    // A link out of the location is not followed.
-    if (linked)
-    {
-        EXPECT_THROW(rgm.openResource("link.txt", "Media"), FileNotFoundException);
-    }
     try
     {
         rgm.openResource("nothing.png", "Media");
@@ -544,6 +539,10 @@ TEST(ResourceGroups, NamesStayInsideTheirLocations)
     {
         EXPECT_EQ(e.getDescription(), "Cannot locate resource nothing.png in resource group Media.");
     }
+    // A link out of the location is not followed.
+    if (!linked)
+        GTEST_SKIP() << "cannot make a symbolic link here (Wine, or Windows without the privilege)";
+    EXPECT_THROW(rgm.openResource("link.txt", "Media"), FileNotFoundException);
 }
 
 namespace {
