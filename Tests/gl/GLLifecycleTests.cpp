@@ -107,6 +107,34 @@ TEST(Plugin, RegistersItsRenderSystemAndReloads)
     }
 }
 
+TEST(Plugin, ItsExceptionsOutliveTheUnloadedModule)
+{
+    // An exception raised in the plug-in may be caught only after the root (and with
+    // it the module) is gone, as when it leaves a scope that owns the engine.
+    std::exception_ptr raised;
+    {
+        Engine e("GLLifecycleTests-plugin.log");
+        try
+        {
+            e.rs->createMultiRenderTarget("mrt");
+        }
+        catch (...)
+        {
+            raised = std::current_exception();
+        }
+    }
+    ASSERT_TRUE(raised);
+    try
+    {
+        std::rethrow_exception(raised);
+    }
+    catch (const std::exception& ex)
+    {
+        EXPECT_NE(String(ex.what()).find("No render-to-texture manager to create 'mrt'"), String::npos);
+        EXPECT_NE(dynamic_cast<const RenderingAPIException*>(&ex), nullptr);
+    }
+}
+
 TEST_F(Lifecycle, BringUpLogsInOrderAndDetectsTheDriver)
 {
     NameValuePairList params{{"title", "t"}, {"depthBuffer", "true"}};
