@@ -109,24 +109,21 @@ TEST(Plugin, RegistersItsRenderSystemAndReloads)
 
 TEST(Plugin, ItsExceptionsOutliveTheUnloadedModule)
 {
-    // An exception raised in the plug-in may be caught only after the root (and with
-    // it the module) is gone, as when it leaves a scope that owns the engine.
-    std::exception_ptr raised;
-    {
+    // An exception raised in the plug-in leaves a scope that owns the engine: the root
+    // (and with it the module) is gone before the handler looks at it.
+#if defined(_WIN32)
+    // Each module links its own C++ runtime, and the in-flight exception belongs to the
+    // plug-in's: unloading that DLL during the unwinding takes the exception's code with it.
+    GTEST_SKIP() << "a plug-in's exception does not survive unloading the plug-in DLL while it propagates";
+#endif
+    auto raise = [] {
         Engine e("GLLifecycleTests-plugin.log");
-        try
-        {
-            e.rs->createMultiRenderTarget("mrt");
-        }
-        catch (...)
-        {
-            raised = std::current_exception();
-        }
-    }
-    ASSERT_TRUE(raised);
+        e.rs->createMultiRenderTarget("mrt");
+    };
     try
     {
-        std::rethrow_exception(raised);
+        raise();
+        FAIL() << "nothing raised";
     }
     catch (const std::exception& ex)
     {
@@ -248,6 +245,9 @@ TEST_F(Lifecycle, ContextsSwitchOnlyToAnotherTargetsContext)
     e.rs->_setRenderTarget(main);
     EXPECT_TRUE(glIsTexture(tex));
     glDeleteTextures(1, &tex);
+    // No target keeps the context (and does not crash).
+    e.rs->_setRenderTarget(0);
+    EXPECT_EQ(glrs(e)->_getCurrentContext(), mainCtx);
 
     // Destroying the current window's context goes back to the main one.
     e.rs->_setRenderTarget(second);
