@@ -1,7 +1,22 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the release configuration and runs the demo.
+#   scripts/run-demo.sh             native (Linux/GLX)
+#   scripts/run-demo.sh --windows   the Windows build under Wine (build/windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--windows" ]; then
+    bash scripts/windows-deps.sh
+    cmake --preset windows >/dev/null
+    cmake --build --preset windows -j"$(nproc)" --target VeskDemo RenderSystem_GL
+    . scripts/xvfb.sh
+    vesk_start_xvfb
+    trap 'scripts/wine-run.sh build/windows --stop || true; kill ${VESK_XVFB_PID:-} 2>/dev/null || true' EXIT
+    out="$PWD/build/windows/demo"
+    mkdir -p "$out"
+    # Wine maps the Unix root to drive Z:, so the output path is passed as such.
+    (cd build/windows/bin && ../../../scripts/wine-run.sh .. ./VeskDemo.exe --out "Z:${out//\//\\}")
+    exit
+fi
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)"

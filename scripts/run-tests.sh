@@ -1,10 +1,33 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds the sanitizer configuration and runs every test.
+# Sets up what is missing, builds the sanitizer configuration and runs every test,
+# then cross-builds the Windows configuration and runs its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
 bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j"$(nproc)"
+cmake --build --preset dev -j"$jobs"
+
+bash scripts/windows-deps.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j"$jobs"
+
 . scripts/xvfb.sh
 vesk_start_xvfb
-ctest --preset dev -j"$(nproc)"
+# The Wine session of the Windows tree keeps the display it was started with;
+# end it with this script so no wine process outlives the X server.
+trap 'scripts/wine-run.sh build/windows --stop || true; kill ${VESK_XVFB_PID:-} 2>/dev/null || true' EXIT
+
+status=0
+start=$(date +%s)
+ctest --preset dev -j"$jobs" || status=1
+echo "native tests: $(( $(date +%s) - start )) s"
+
+# The first Wine run of a new tree boots its prefix (about 20 s); do it before
+# ctest starts several test programs at once.
+start=$(date +%s)
+scripts/wine-run.sh build/windows --boot
+ctest --preset windows -j"$jobs" || status=1
+echo "Windows tests under Wine: $(( $(date +%s) - start )) s"
+exit $status

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -103,12 +105,32 @@ Bytes encodeDDS(const DDSDesc& d, const Bytes& payload)
 
 Vesk::String makeTempDir(const Vesk::String& prefix)
 {
-    Vesk::String templ = artifactPath(prefix + "-XXXXXX");
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back(0);
-    if (!mkdtemp(&buf[0]))
-        throw std::runtime_error("mkdtemp failed for " + templ);
-    return Vesk::String(&buf[0]);
+    // No mkdtemp on Windows: pick a random suffix until create_directory makes a new one.
+    static std::mt19937 rng(std::random_device{}());
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        Vesk::String path = artifactPath(prefix + "-" + std::to_string(rng() % 1000000000u));
+        std::error_code ec;
+        if (std::filesystem::create_directory(path, ec))
+            return path;
+        if (ec)
+            throw std::runtime_error("cannot create " + path + ": " + ec.message());
+    }
+    throw std::runtime_error("no free temporary directory name for " + prefix);
+}
+
+void makeDir(const Vesk::String& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::create_directory(path, ec))
+        throw std::runtime_error("cannot create " + path + (ec ? ": " + ec.message() : ": exists"));
+}
+
+bool makeSymlink(const Vesk::String& target, const Vesk::String& link)
+{
+    std::error_code ec;
+    std::filesystem::create_symlink(target, link, ec);
+    return !ec;
 }
 
 void writeFile(const Vesk::String& path, const Bytes& bytes)

@@ -39,6 +39,10 @@ inline Vesk::uint32 fourCC(const char* s)
 
 /// A fresh directory of its own under the test artifacts.
 Vesk::String makeTempDir(const Vesk::String& prefix);
+/// A new directory; throws if it cannot be made or already exists.
+void makeDir(const Vesk::String& path);
+/// False where links cannot be made (Windows without the privilege, Wine).
+bool makeSymlink(const Vesk::String& target, const Vesk::String& link);
 void writeFile(const Vesk::String& path, const Bytes& bytes);
 
 }

@@ -2,15 +2,25 @@
 
 #include "VeskRenderSystem.h"
 
-#include <GL/gl.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#if defined(_WIN32)
+#   ifndef NOMINMAX
+#       define NOMINMAX
+#   endif
+#   define WIN32_LEAN_AND_MEAN
+#   include <windows.h>
+#   include <direct.h>
+#   include <GL/gl.h>
+#else
+#   include <GL/glx.h>
+#   include <signal.h>
+#   include <sys/wait.h>
+#   include <unistd.h>
+#endif
 
 namespace VeskTest {
 
@@ -60,6 +70,17 @@ void LogCapture::clear()
     mLines.clear();
 }
 
+#if defined(_WIN32)
+
+// Under Wine the X display is the one Wine was started with: nothing to start.
+void ensureDisplay() {}
+
+void* currentGLContext() { return reinterpret_cast<void*>(wglGetCurrentContext()); }
+
+#else
+
+void* currentGLContext() { return reinterpret_cast<void*>(glXGetCurrentContext()); }
+
 namespace {
 pid_t gXvfb = 0;
 void stopXvfb()
@@ -103,6 +124,8 @@ void ensureDisplay()
     }
 }
 
+#endif
+
 Engine::Engine(const String& logName)
 {
     ensureDisplay();
@@ -125,7 +148,11 @@ Engine::~Engine()
 
 String artifactPath(const String& name)
 {
+#if defined(_WIN32)
+    _mkdir("test-artifacts");
+#else
     mkdir("test-artifacts", 0755);
+#endif
     return "test-artifacts/" + name;
 }
 

@@ -41,6 +41,9 @@ private:
 /// Makes sure there is an X display: starts a private Xvfb when DISPLAY is not set.
 void ensureDisplay();
 
+/// The GL context current on this thread (GLX or WGL), null when none.
+void* currentGLContext();
+
 /// A root with the GL plug-in loaded and selected, windowed, not yet initialised.
 struct Engine
 {

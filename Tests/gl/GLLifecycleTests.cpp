@@ -12,7 +12,6 @@
 #include "VeskRenderWindow.h"
 
 #include <GL/glew.h>
-#include <GL/glx.h>
 
 #include <thread>
 
@@ -26,12 +25,30 @@
 #endif
 #if defined(VESK_ASAN)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+#   include <malloc.h>
 #else
 #   include <malloc.h>
 #endif
 
 using namespace Vesk;
 using VeskTest::Engine;
+using VeskTest::currentGLContext;
+
+namespace {
+// What the platform layer calls itself in the log.
+#if defined(_WIN32)
+const char* const kSubsystemStart = "*** Starting Win32GL Subsystem ***";
+const char* const kWindowCreated = "Created Win32Window 'main' : 64x64";
+const char* const kPlatformExtensions = "Supported WGL extensions: ";
+const char* const kPlatformMultisample = "WGL_ARB_multisample";
+#else
+const char* const kSubsystemStart = "*** Starting GLX Subsystem ***";
+const char* const kWindowCreated = "Created X11Window 'main' : 64x64";
+const char* const kPlatformExtensions = "Supported GLX extensions: ";
+const char* const kPlatformMultisample = "GLX_ARB_multisample";
+#endif
+}
 
 namespace {
 
@@ -48,6 +65,15 @@ size_t heapInUse()
 {
 #if defined(VESK_ASAN)
     return __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+    // The C runtime's heap, which every module of the process allocates from.
+    size_t used = 0;
+    _HEAPINFO info;
+    info._pentry = 0;
+    while (_heapwalk(&info) == _HEAPOK)
+        if (info._useflag == _USEDENTRY)
+            used += info._size;
+    return used;
 #else
     return mallinfo2().uordblks;
 #endif
@@ -81,6 +107,31 @@ TEST(Plugin, RegistersItsRenderSystemAndReloads)
     }
 }
 
+TEST(Plugin, ItsExceptionsOutliveTheUnloadedModule)
+{
+    // An exception raised in the plug-in leaves a scope that owns the engine: the root
+    // (and with it the module) is gone before the handler looks at it.
+#if defined(_WIN32)
+    // Each module links its own C++ runtime, and the in-flight exception belongs to the
+    // plug-in's: unloading that DLL during the unwinding takes the exception's code with it.
+    GTEST_SKIP() << "a plug-in's exception does not survive unloading the plug-in DLL while it propagates";
+#endif
+    auto raise = [] {
+        Engine e("GLLifecycleTests-plugin.log");
+        e.rs->createMultiRenderTarget("mrt");
+    };
+    try
+    {
+        raise();
+        FAIL() << "nothing raised";
+    }
+    catch (const std::exception& ex)
+    {
+        EXPECT_NE(String(ex.what()).find("No render-to-texture manager to create 'mrt'"), String::npos);
+        EXPECT_NE(dynamic_cast<const RenderingAPIException*>(&ex), nullptr);
+    }
+}
+
 TEST_F(Lifecycle, BringUpLogsInOrderAndDetectsTheDriver)
 {
     NameValuePairList params{{"title", "t"}, {"depthBuffer", "true"}};
@@ -92,14 +143,14 @@ TEST_F(Lifecycle, BringUpLogsInOrderAndDetectsTheDriver)
                 return static_cast<int>(i);
         return -1;
     };
-    const char* order[] = {"*** Starting GLX Subsystem ***",
+    const char* order[] = {kSubsystemStart,
                            "GLRenderSystem::_createRenderWindow \"main\", 64x64 windowed  miscParams: depthBuffer=true title=t ",
-                           "Created X11Window 'main' : 64x64",
+                           kWindowCreated,
                            "GL_VERSION = ",
                            "GL_VENDOR = ",
                            "GL_RENDERER = ",
                            "GL_EXTENSIONS = ",
-                           "Supported GLX extensions: ",
+                           kPlatformExtensions,
                            "***************************",
                            "*** GL Renderer Started ***",
                            "RenderSystem capabilities"};
@@ -122,7 +173,7 @@ TEST_F(Lifecycle, BringUpLogsInOrderAndDetectsTheDriver)
     EXPECT_EQ(e.rs->getCapabilities()->getDeviceName(),
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     EXPECT_TRUE(glrs(e)->getGLSupport()->checkExtension("GL_ARB_multisample"));
-    EXPECT_TRUE(glrs(e)->getGLSupport()->checkExtension("GLX_ARB_multisample"));
+    EXPECT_TRUE(glrs(e)->getGLSupport()->checkExtension(kPlatformMultisample));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -174,15 +225,15 @@ TEST_F(Lifecycle, ContextsSwitchOnlyToAnotherTargetsContext)
     GLContext* mainCtx = contextOf(main);
     ASSERT_NE(mainCtx, nullptr);
     EXPECT_EQ(glrs(e)->_getMainContext(), mainCtx);
-    GLXContext mainGLX = glXGetCurrentContext();
+    void* mainGLX = currentGLContext();
 
     RenderWindow* second = e.root->createRenderWindow("second", 32, 32, false);
-    EXPECT_EQ(glXGetCurrentContext(), mainGLX) << "a second window leaves the current context";
+    EXPECT_EQ(currentGLContext(), mainGLX) << "a second window leaves the current context";
     EXPECT_EQ(glrs(e)->_getCurrentContext(), mainCtx);
 
     e.rs->_setRenderTarget(second);
     EXPECT_EQ(glrs(e)->_getCurrentContext(), contextOf(second));
-    EXPECT_NE(glXGetCurrentContext(), mainGLX);
+    EXPECT_NE(currentGLContext(), mainGLX);
     EXPECT_TRUE(contextOf(second)->getInitialized()) << "first use gives the context its one-time state";
     GLboolean dither = glIsEnabled(GL_DITHER);
     EXPECT_FALSE(dither);
@@ -194,12 +245,15 @@ TEST_F(Lifecycle, ContextsSwitchOnlyToAnotherTargetsContext)
     e.rs->_setRenderTarget(main);
     EXPECT_TRUE(glIsTexture(tex));
     glDeleteTextures(1, &tex);
+    // No target keeps the context (and does not crash).
+    e.rs->_setRenderTarget(0);
+    EXPECT_EQ(glrs(e)->_getCurrentContext(), mainCtx);
 
     // Destroying the current window's context goes back to the main one.
     e.rs->_setRenderTarget(second);
     e.rs->destroyRenderWindow("second");
     EXPECT_EQ(glrs(e)->_getCurrentContext(), mainCtx);
-    EXPECT_EQ(glXGetCurrentContext(), mainGLX);
+    EXPECT_EQ(currentGLContext(), mainGLX);
 
     // A context that is not current is ignored.
     RenderWindow* third = e.root->createRenderWindow("third", 32, 32, false);
@@ -214,7 +268,7 @@ TEST_F(Lifecycle, UnregisteringTheCurrentMainContextLeavesNone)
     glrs(e)->_unregisterContext(contextOf(main));
     EXPECT_EQ(glrs(e)->_getCurrentContext(), nullptr);
     EXPECT_EQ(glrs(e)->_getMainContext(), nullptr);
-    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    EXPECT_EQ(currentGLContext(), nullptr);
 }
 
 TEST_F(Lifecycle, BackgroundThreadsShareObjectsWithTheMainContext)
@@ -242,7 +296,7 @@ TEST_F(Lifecycle, BackgroundThreadsShareObjectsWithTheMainContext)
         const unsigned char texel[4] = {255, 0, 0, 255};
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
         glFinish();
-        ok = glGetError() == GL_NO_ERROR && glXGetCurrentContext() != 0;
+        ok = glGetError() == GL_NO_ERROR && currentGLContext() != 0;
         e.rs->unregisterThread();
     });
     worker.join();
@@ -268,7 +322,7 @@ TEST_F(Lifecycle, ShutdownThenInitialiseBringsGLUpAgain)
     e.rs->_createRenderWindow("again", 32, 32, false);
     EXPECT_TRUE(glrs(e)->isGLInitialised());
     EXPECT_TRUE(e.log->contains("*** GL Renderer Started ***"));
-    EXPECT_NE(glXGetCurrentContext(), nullptr);
+    EXPECT_NE(currentGLContext(), nullptr);
 }
 
 TEST_F(Lifecycle, ReinitialiseCreatesTheDefaultWindow)

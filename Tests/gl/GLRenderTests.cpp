@@ -84,7 +84,9 @@ protected:
     void bringUp()
     {
         e.root->initialise(false);
-        win = e.root->createRenderWindow("render", size, size, false);
+        // No caption: Windows widens captioned windows narrower than the caption needs.
+        NameValuePairList params{{"border", "none"}};
+        win = e.root->createRenderWindow("render", size, size, false, &params);
         vp = win->addViewport();
         e.rs->_setViewport(vp);
         e.rs->_setWorldMatrix(Matrix4::IDENTITY);

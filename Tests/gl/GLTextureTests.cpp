@@ -17,7 +17,6 @@
 
 #include <cstring>
 #include <random>
-#include <sys/stat.h>
 
 using namespace Vesk;
 using namespace VeskTest;

@@ -80,7 +80,9 @@ protected:
     void SetUp() override
     {
         e.root->initialise(false);
-        win = e.root->createRenderWindow("units", size, size, false);
+        // No caption: Windows widens captioned windows narrower than the caption needs.
+        NameValuePairList params{{"border", "none"}};
+        win = e.root->createRenderWindow("units", size, size, false, &params);
         rs = static_cast<GLRenderSystem*>(e.rs);
         e.rs->_setViewport(win->addViewport());
         e.rs->_setWorldMatrix(Matrix4::IDENTITY);

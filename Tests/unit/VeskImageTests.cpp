@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Vesk;
 using namespace VeskTest;
@@ -497,13 +495,16 @@ TEST(ResourceGroups, NamesStayInsideTheirLocations)
     ResourceGroupManager rgm;
     String root = makeTempDir("groups");
     String inside = root + "/media", outside = root + "/secret";
-    ASSERT_EQ(mkdir(inside.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((inside + "/sub").c_str(), 0755), 0);
+    makeDir(inside);
+    makeDir(outside);
+    makeDir(inside + "/sub");
     writeFile(inside + "/a.txt", Bytes{'a'});
     writeFile(inside + "/sub/b.txt", Bytes{'b'});
     writeFile(outside + "/key.txt", Bytes{'k'});
-    ASSERT_EQ(symlink((outside + "/key.txt").c_str(), (inside + "/link.txt").c_str()), 0);
+    const bool linked = makeSymlink(outside + "/key.txt", inside + "/link.txt");
+#if !defined(_WIN32)
+    ASSERT_TRUE(linked);
+#endif
     rgm.addResourceLocation(inside, "FileSystem", "Media");
 
     EXPECT_EQ(rgm.openResource("a.txt", "Media")->getAsString(), "a");
@@ -529,8 +530,6 @@ TEST(ResourceGroups, NamesStayInsideTheirLocations)
             EXPECT_NE(e.getDescription().find("relative path inside its resource locations"), String::npos);
         }
     }
-    // A link out of the location is not followed.
-    EXPECT_THROW(rgm.openResource("link.txt", "Media"), FileNotFoundException);
     try
     {
         rgm.openResource("nothing.png", "Media");
@@ -540,6 +539,10 @@ TEST(ResourceGroups, NamesStayInsideTheirLocations)
     {
         EXPECT_EQ(e.getDescription(), "Cannot locate resource nothing.png in resource group Media.");
     }
+    // A link out of the location is not followed.
+    if (!linked)
+        GTEST_SKIP() << "cannot make a symbolic link here (Wine, or Windows without the privilege)";
+    EXPECT_THROW(rgm.openResource("link.txt", "Media"), FileNotFoundException);
 }
 
 namespace {

@@ -29,7 +29,10 @@ public:
 
     Exception(int number, const String& description, const String& source, const char* type,
               const char* file, long line);
-    ~Exception() noexcept override {}
+    // Out of line, like each subclass's: their vtables and type information then live
+    // in the engine library alone, so an exception raised in a plug-in stays valid
+    // after that plug-in is unloaded (by a root destroyed while it propagates).
+    ~Exception() noexcept override;
 
     int getNumber() const noexcept { return mNumber; }
     const String& getDescription() const noexcept { return mDescription; }
@@ -59,6 +62,7 @@ private:
             : Exception(code, description, source, #Name, file, line)                          \
         {                                                                                       \
         }                                                                                       \
+        ~Name() noexcept override;                                                              \
     };
 
 VESK_DECLARE_EXCEPTION(IOException, Exception::ERR_CANNOT_WRITE_TO_FILE)

@@ -10,6 +10,8 @@ class _VeskExport RenderTexture : public RenderTarget
 {
 public:
     RenderTexture() {}
+    // Out of line: an exported class needs its vtable emitted in the library (Windows DLLs).
+    ~RenderTexture() override;
     bool requiresTextureFlipping() const override { return true; }
 };
 
@@ -18,6 +20,7 @@ class _VeskExport MultiRenderTarget : public RenderTarget
 {
 public:
     explicit MultiRenderTarget(const String& name) { mName = name; }
+    ~MultiRenderTarget() override;
     bool requiresTextureFlipping() const override { return true; }
 };
 

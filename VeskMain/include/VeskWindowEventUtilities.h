@@ -3,6 +3,16 @@
 
 #include "VeskPrerequisites.h"
 
+#if defined(VESK_PLATFORM_WIN32)
+#   ifndef NOMINMAX
+#       define NOMINMAX
+#   endif
+#   ifndef WIN32_LEAN_AND_MEAN
+#       define WIN32_LEAN_AND_MEAN
+#   endif
+#   include <windows.h>
+#endif
+
 namespace Vesk {
 
 /// Keeps the engine's windows so that platform window messages reach them.
@@ -14,6 +24,12 @@ public:
     static const std::vector<RenderWindow*>& getRenderWindows();
     /// Dispatches pending window messages of the platform (Win32); elsewhere nothing to do.
     static void messagePump();
+
+#if defined(VESK_PLATFORM_WIN32)
+    /** The window procedure of the render windows' class. The window is the
+        last argument of CreateWindowEx; it is kept in the window's user data. */
+    static LRESULT CALLBACK _WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+#endif
 };
 
 }

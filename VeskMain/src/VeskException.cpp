@@ -17,4 +17,19 @@ Exception::Exception(int number, const String& description, const String& source
     mFullDescription = s.str();
 }
 
+Exception::~Exception() noexcept
+{
+}
+
+IOException::~IOException() noexcept {}
+InvalidStateException::~InvalidStateException() noexcept {}
+InvalidParametersException::~InvalidParametersException() noexcept {}
+RenderingAPIException::~RenderingAPIException() noexcept {}
+ItemIdentityException::~ItemIdentityException() noexcept {}
+ItemNotFoundException::~ItemNotFoundException() noexcept {}
+FileNotFoundException::~FileNotFoundException() noexcept {}
+InternalErrorException::~InternalErrorException() noexcept {}
+RuntimeAssertionException::~RuntimeAssertionException() noexcept {}
+UnimplementedException::~UnimplementedException() noexcept {}
+
 }

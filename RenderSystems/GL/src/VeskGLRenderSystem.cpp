@@ -414,6 +414,9 @@ void GLRenderSystem::_switchContext(GLContext* context)
 void GLRenderSystem::_setRenderTarget(RenderTarget* target)
 {
     mActiveRenderTarget = target;
+    // No target: nothing to bind; the context and its state stay as they are.
+    if (!target)
+        return;
 
     GLContext* newContext = 0;
     target->getCustomAttribute("GLCONTEXT", &newContext);

@@ -1,0 +1,633 @@
+#include "VeskWin32Window.h"
+
+#include "VeskException.h"
+#include "VeskGLPixelFormat.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskLogManager.h"
+#include "VeskRoot.h"
+#include "VeskStringConverter.h"
+#include "VeskViewport.h"
+#include "VeskWin32Context.h"
+#include "VeskWin32GLSupport.h"
+#include "VeskWindowEventUtilities.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace Vesk {
+
+namespace {
+
+const char* const kWindowClass = "VeskGLWindow";
+const DWORD kResizableStyle = WS_VISIBLE | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
+
+typedef BOOL(WINAPI* SwapIntervalEXT)(int);
+
+const String* param(const NameValuePairList* params, const char* key)
+{
+    if (!params)
+        return 0;
+    auto it = params->find(key);
+    return it == params->end() ? 0 : &it->second;
+}
+
+MONITORINFO monitorInfo(HMONITOR monitor)
+{
+    MONITORINFO info;
+    std::memset(&info, 0, sizeof(info));
+    info.cbSize = sizeof(MONITORINFO);
+    GetMonitorInfoA(monitor, &info);
+    return info;
+}
+
+}
+
+Win32Window::Win32Window(Win32GLSupport& support)
+    : mSupport(support), mWindowHandle(0), mDeviceContext(0), mRenderingContext(0), mExternalWindow(false),
+      mDeviceName(0), mExternalGLControl(false), mExternalGLContext(false), mClosed(false),
+      mDisplayFrequency(0), mContext(0), mMonitor(0)
+{
+    mActive = false;
+    mIsFullScreen = false;
+}
+
+Win32Window::~Win32Window()
+{
+    if (mWindowHandle)
+        destroy();
+    delete[] mDeviceName;
+}
+
+HMONITOR Win32Window::nearestMonitor() const
+{
+    if (mWindowHandle)
+        return MonitorFromWindow(mWindowHandle, MONITOR_DEFAULTTONEAREST);
+    if (mMonitor)
+        return mMonitor;
+    POINT origin = {0, 0};
+    return MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY);
+}
+
+void Win32Window::adjustWindow(unsigned int clientWidth, unsigned int clientHeight, unsigned int* outWidth,
+                               unsigned int* outHeight)
+{
+    RECT rc;
+    SetRect(&rc, 0, 0, static_cast<int>(clientWidth), static_cast<int>(clientHeight));
+    AdjustWindowRect(&rc, kResizableStyle, FALSE);
+    *outWidth = static_cast<unsigned int>(rc.right - rc.left);
+    *outHeight = static_cast<unsigned int>(rc.bottom - rc.top);
+
+    MONITORINFO info = monitorInfo(nearestMonitor());
+    unsigned int workWidth = static_cast<unsigned int>(info.rcWork.right - info.rcWork.left);
+    unsigned int workHeight = static_cast<unsigned int>(info.rcWork.bottom - info.rcWork.top);
+    *outWidth = std::min(*outWidth, workWidth);
+    *outHeight = std::min(*outHeight, workHeight);
+}
+
+void Win32Window::create(const String& name, unsigned int width, unsigned int height, bool fullScreen,
+                         const NameValuePairList* miscParams)
+{
+    if (mWindowHandle)
+        destroy();
+
+    HINSTANCE module = Win32GLSupport::moduleHandle();
+    mWindowHandle = 0;
+    mClosed = false;
+    mName = name;
+    mIsFullScreen = fullScreen;
+    mDisplayFrequency = 0;
+    mIsDepthBuffered = true;
+    HDC screen = GetDC(0);
+    unsigned int desktopDepth = static_cast<unsigned int>(GetDeviceCaps(screen, BITSPIXEL));
+    ReleaseDC(0, screen);
+    mColourDepth = fullScreen ? 32 : desktopDepth;
+
+    String title = name;
+    int left = -1, top = -1;
+    bool vsync = false;
+    unsigned int vsyncInterval = 1;
+    unsigned int fsaa = mFSAA;
+    bool gamma = false;
+    HWND externalHandle = 0, parent = 0;
+    HGLRC externalContext = 0;
+    String border;
+    bool outerSize = false;
+    bool monitorIndexGiven = false;
+    HMONITOR monitor = 0;
+
+    if (const String* v = param(miscParams, "title")) title = *v;
+    if (const String* v = param(miscParams, "left")) left = StringConverter::parseInt(*v);
+    if (const String* v = param(miscParams, "top")) top = StringConverter::parseInt(*v);
+    if (const String* v = param(miscParams, "depthBuffer")) mIsDepthBuffered = StringConverter::parseBool(*v);
+    if (const String* v = param(miscParams, "vsync")) vsync = StringConverter::parseBool(*v);
+    if (const String* v = param(miscParams, "vsyncInterval")) vsyncInterval = StringConverter::parseUnsignedInt(*v);
+    if (const String* v = param(miscParams, "FSAA")) fsaa = StringConverter::parseUnsignedInt(*v);
+    if (const String* v = param(miscParams, "FSAAHint")) mFSAAHint = *v;
+    if (const String* v = param(miscParams, "gamma")) gamma = StringConverter::parseBool(*v);
+    if (const String* v = param(miscParams, "externalWindowHandle"))
+    {
+        externalHandle = reinterpret_cast<HWND>(static_cast<uintptr_t>(parseHandle(*v)));
+        if (externalHandle)
+        {
+            mExternalWindow = true;
+            mIsFullScreen = false;
+        }
+        if (const String* c = param(miscParams, "externalGLControl"))
+            mExternalGLControl = StringConverter::parseBool(*c);
+    }
+    if (const String* v = param(miscParams, "externalGLContext"))
+    {
+        externalContext = reinterpret_cast<HGLRC>(static_cast<uintptr_t>(parseHandle(*v)));
+        if (externalContext)
+            mExternalGLContext = true;
+    }
+    if (const String* v = param(miscParams, "border")) border = *v;
+    if (const String* v = param(miscParams, "outerDimensions")) outerSize = StringConverter::parseBool(*v);
+    if (const String* v = param(miscParams, "displayFrequency")) mDisplayFrequency = StringConverter::parseUnsignedInt(*v);
+    if (const String* v = param(miscParams, "colourDepth"))
+    {
+        mColourDepth = StringConverter::parseUnsignedInt(*v);
+        if (!mIsFullScreen && desktopDepth < mColourDepth)
+            mColourDepth = desktopDepth;
+    }
+    if (const String* v = param(miscParams, "parentWindowHandle"))
+        parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(parseHandle(*v)));
+    if (param(miscParams, "monitorIndex"))
+        monitorIndexGiven = true;
+    if (const String* v = param(miscParams, "monitorHandle"))
+        monitor = reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(parseHandle(*v)));
+
+    if (!mExternalWindow)
+    {
+        if (!monitor)
+        {
+            POINT point = {left, top};
+            monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
+        }
+        mMonitor = monitor;
+        MONITORINFOEXA info;
+        std::memset(&info, 0, sizeof(info));
+        info.cbSize = sizeof(MONITORINFOEXA);
+        GetMonitorInfoA(monitor, &info);
+        delete[] mDeviceName;
+        size_t nameLength = std::strlen(info.szDevice);
+        mDeviceName = new char[nameLength + 1];
+        std::memcpy(mDeviceName, info.szDevice, nameLength + 1);
+
+        // Placement inside the monitor's work area: centred for -1; explicit
+        // coordinates are relative to that monitor only when it was named by index.
+        const RECT& work = info.rcWork;
+        int workWidth = work.right - work.left;
+        int workHeight = work.bottom - work.top;
+        if (left == -1 || top == -1)
+        {
+            unsigned int outerW = 0, outerH = 0;
+            adjustWindow(width, height, &outerW, &outerH);
+            int w = std::min(static_cast<int>(outerW), workWidth);
+            int h = std::min(static_cast<int>(outerH), workHeight);
+            if (left == -1)
+                left = work.left + (workWidth - w) / 2;
+            else if (monitorIndexGiven)
+                left += work.left;
+            if (top == -1)
+                top = work.top + (workHeight - h) / 2;
+            else if (monitorIndexGiven)
+                top += work.top;
+        }
+        else if (monitorIndexGiven)
+        {
+            left += work.left;
+            top += work.top;
+        }
+        mWidth = width;
+        mHeight = height;
+        mLeft = left;
+        mTop = top;
+
+        DWORD style, exStyle = 0;
+        if (mIsFullScreen)
+        {
+            style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+            exStyle = WS_EX_TOPMOST;
+        }
+        else if (parent)
+            style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
+        else if (border == "none")
+            style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+        else if (border == "fixed")
+            style = WS_VISIBLE | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+        else
+            style = kResizableStyle;
+
+        int outerWidth = static_cast<int>(width), outerHeight = static_cast<int>(height);
+        if (mIsFullScreen)
+        {
+            left = info.rcMonitor.left;
+            top = info.rcMonitor.top;
+            mLeft = left;
+            mTop = top;
+        }
+        else if (!outerSize)
+        {
+            RECT rc;
+            SetRect(&rc, 0, 0, outerWidth, outerHeight);
+            AdjustWindowRect(&rc, style, FALSE);
+            outerWidth = rc.right - rc.left;
+            outerHeight = rc.bottom - rc.top;
+            left = std::max(left, static_cast<int>(work.left));
+            top = std::max(top, static_cast<int>(work.top));
+            outerWidth = std::min(outerWidth, static_cast<int>(work.right) - left);
+            outerHeight = std::min(outerHeight, static_cast<int>(work.bottom) - top);
+        }
+
+        // Its window procedure is the host's, which routes messages back to this window.
+        WNDCLASSA wc;
+        std::memset(&wc, 0, sizeof(wc));
+        wc.style = CS_OWNDC;
+        wc.lpfnWndProc = WindowEventUtilities::_WndProc;
+        wc.hInstance = module;
+        wc.hIcon = LoadIconA(0, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+        wc.hCursor = LoadCursorA(0, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        wc.lpszClassName = kWindowClass;
+        // Registered once per module; later windows find it there.
+        RegisterClassA(&wc);
+
+        if (mIsFullScreen)
+        {
+            DEVMODEA mode;
+            std::memset(&mode, 0, sizeof(mode));
+            mode.dmSize = sizeof(DEVMODEA);
+            mode.dmBitsPerPel = mColourDepth;
+            mode.dmPelsWidth = mWidth;
+            mode.dmPelsHeight = mHeight;
+            mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+            if (mDisplayFrequency)
+            {
+                mode.dmDisplayFrequency = mDisplayFrequency;
+                mode.dmFields |= DM_DISPLAYFREQUENCY;
+                if (ChangeDisplaySettingsExA(mDeviceName, &mode, NULL, CDS_FULLSCREEN | CDS_TEST, NULL) !=
+                    DISP_CHANGE_SUCCESSFUL)
+                {
+                    LogManager::getSingleton().logMessage("ChangeDisplaySettings with user display frequency failed");
+                    mode.dmFields ^= DM_DISPLAYFREQUENCY;
+                }
+            }
+            if (!changeDisplayMode(mode))
+                LogManager::getSingleton().logMessage("ChangeDisplaySettings failed", LML_CRITICAL);
+        }
+
+        mWindowHandle = CreateWindowExA(exStyle, kWindowClass, title.c_str(), style, left, top, outerWidth,
+                                        outerHeight, parent, 0, module, static_cast<RenderWindow*>(this));
+        if (!mWindowHandle)
+        {
+            // Without a window GetDC would hand out the screen's device context.
+            String error = translateWGLError();
+            if (mIsFullScreen)
+                restoreDisplayMode();
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "CreateWindowEx failed: " + error, "Win32Window::create");
+        }
+        WindowEventUtilities::_addRenderWindow(this);
+
+        LogManager::getSingleton().logMessage("Created Win32Window '" + mName + "' : " +
+                                              StringConverter::toString(mWidth) + "x" +
+                                              StringConverter::toString(mHeight) + ", " +
+                                              StringConverter::toString(mColourDepth) + "bpp");
+    }
+    else
+    {
+        mWindowHandle = externalHandle;
+    }
+
+    HDC previousDC = wglGetCurrentDC();
+    HGLRC previousContext = wglGetCurrentContext();
+    RECT rc;
+    GetWindowRect(mWindowHandle, &rc);
+    mLeft = rc.left;
+    mTop = rc.top;
+    GetClientRect(mWindowHandle, &rc);
+    mWidth = static_cast<unsigned int>(rc.right);
+    mHeight = static_cast<unsigned int>(rc.bottom);
+    mDeviceContext = GetDC(mWindowHandle);
+
+    if (!mExternalGLControl)
+    {
+        // As asked, then without FSAA, without gamma, without both.
+        struct Try { unsigned int fsaa; bool gamma; };
+        std::vector<Try> tries{{fsaa, gamma}};
+        if (fsaa)
+            tries.push_back({0, gamma});
+        if (gamma)
+            tries.push_back({fsaa, false});
+        if (fsaa && gamma)
+            tries.push_back({0, false});
+        bool chosen = false;
+        for (const Try& t : tries)
+        {
+            if (mSupport.selectPixelFormat(mDeviceContext, static_cast<int>(mColourDepth), static_cast<int>(t.fsaa),
+                                           t.gamma))
+            {
+                mFSAA = t.fsaa;
+                mHwGamma = t.gamma;
+                chosen = true;
+                break;
+            }
+        }
+        if (!chosen)
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "selectPixelFormat failed", "Win32Window::create");
+    }
+
+    if (mExternalGLContext)
+        mRenderingContext = externalContext;
+    else
+    {
+        mRenderingContext = wglCreateContext(mDeviceContext);
+        if (!mRenderingContext)
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "wglCreateContext failed: " + translateWGLError(),
+                        "Win32Window::create");
+        // Shared before the new context is ever current: WGL implementations may
+        // refuse to share into a context that has been current (Wine does).
+        if (previousContext && previousContext != mRenderingContext &&
+            !wglShareLists(previousContext, mRenderingContext))
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "wglShareLists() failed", " Win32Window::create");
+    }
+
+    if (!wglMakeCurrent(mDeviceContext, mRenderingContext))
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "wglMakeCurrent", "Win32Window::create");
+
+    if (!mExternalGLControl)
+    {
+        if (SwapIntervalEXT swapInterval = wglProc<SwapIntervalEXT>("wglSwapIntervalEXT"))
+            swapInterval(vsync ? static_cast<int>(vsyncInterval) : 0);
+    }
+
+    // The first window's context stays current; later windows leave the previous one current.
+    if (previousContext && previousContext != mRenderingContext)
+    {
+        if (!wglMakeCurrent(previousDC, previousContext))
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "wglMakeCurrent() failed", "Win32Window::create");
+    }
+
+    mContext = new Win32Context(mDeviceContext, mRenderingContext);
+    mActive = true;
+}
+
+bool Win32Window::changeDisplayMode(DEVMODEA& mode)
+{
+    return ChangeDisplaySettingsExA(mDeviceName, &mode, NULL, CDS_FULLSCREEN, NULL) == DISP_CHANGE_SUCCESSFUL;
+}
+
+void Win32Window::restoreDisplayMode()
+{
+    ChangeDisplaySettingsExA(mDeviceName, NULL, NULL, 0, NULL);
+}
+
+void Win32Window::setFullscreen(bool fullScreen, unsigned int width, unsigned int height)
+{
+    if (mIsFullScreen == fullScreen && mWidth == width && mHeight == height)
+        return;
+    if (!mWindowHandle || mExternalWindow)
+        return;
+    mIsFullScreen = fullScreen;
+
+    if (fullScreen)
+    {
+        DEVMODEA mode;
+        std::memset(&mode, 0, sizeof(mode));
+        mode.dmSize = sizeof(DEVMODEA);
+        mode.dmBitsPerPel = mColourDepth;
+        mode.dmPelsWidth = width;
+        mode.dmPelsHeight = height;
+        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+        auto test = [&](DEVMODEA& m) {
+            return ChangeDisplaySettingsExA(mDeviceName, &m, NULL, CDS_FULLSCREEN | CDS_TEST, NULL) ==
+                   DISP_CHANGE_SUCCESSFUL;
+        };
+        if (mDisplayFrequency)
+        {
+            mode.dmDisplayFrequency = mDisplayFrequency;
+            if (!test(mode))
+            {
+                LogManager::getSingleton().logMessage("ChangeDisplaySettings with user display frequency failed");
+                mode.dmFields ^= DM_DISPLAYFREQUENCY;
+            }
+        }
+        else
+        {
+            // Without a rate asked for, prefer a flicker-free one the monitor accepts.
+            mode.dmDisplayFrequency = 100;
+            if (!test(mode))
+            {
+                mode.dmDisplayFrequency = 75;
+                if (!test(mode))
+                    mode.dmFields ^= DM_DISPLAYFREQUENCY;
+            }
+        }
+        SetWindowPos(mWindowHandle, HWND_TOPMOST, 0, 0, static_cast<int>(mWidth), static_cast<int>(mHeight),
+                     SWP_NOACTIVATE);
+        if (!changeDisplayMode(mode))
+            LogManager::getSingleton().logMessage("ChangeDisplaySettings failed", LML_CRITICAL);
+
+        MONITORINFO info = monitorInfo(MonitorFromWindow(mWindowHandle, MONITOR_DEFAULTTONEAREST));
+        mLeft = info.rcMonitor.left;
+        mTop = info.rcMonitor.top;
+        SetWindowLongA(mWindowHandle, GWL_STYLE, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+        SetWindowPos(mWindowHandle, HWND_TOPMOST, mLeft, mTop, static_cast<int>(width), static_cast<int>(height),
+                     SWP_NOACTIVATE);
+        mWidth = width;
+        mHeight = height;
+    }
+    else
+    {
+        restoreDisplayMode();
+        unsigned int outerW = 0, outerH = 0;
+        adjustWindow(width, height, &outerW, &outerH);
+        MONITORINFO info = monitorInfo(MonitorFromWindow(mWindowHandle, MONITOR_DEFAULTTONEAREST));
+        int workWidth = info.rcWork.right - info.rcWork.left;
+        int workHeight = info.rcWork.bottom - info.rcWork.top;
+        int left = static_cast<int>(outerW) < workWidth ? (workWidth - static_cast<int>(outerW)) / 2 : 0;
+        int top = static_cast<int>(outerH) < workHeight ? (workHeight - static_cast<int>(outerH)) / 2 : 0;
+        SetWindowLongA(mWindowHandle, GWL_STYLE, kResizableStyle);
+        SetWindowPos(mWindowHandle, HWND_NOTOPMOST, left, top, static_cast<int>(outerW), static_cast<int>(outerH),
+                     SWP_FRAMECHANGED | SWP_NOACTIVATE);
+        mWidth = width;
+        mHeight = height;
+        windowMovedOrResized();
+    }
+}
+
+void Win32Window::setActive(bool state)
+{
+    if (mDeviceName && !state)
+    {
+        // Focus moving to another window of this class keeps the render loop going.
+        char ours[128] = {0}, active[128] = {0};
+        HWND activeWindow = GetActiveWindow();
+        if (activeWindow && GetClassNameA(mWindowHandle, ours, sizeof(ours)) &&
+            GetClassNameA(activeWindow, active, sizeof(active)) && std::strcmp(ours, active) == 0)
+            state = true;
+    }
+    mActive = state;
+    if (!mIsFullScreen)
+        return;
+
+    if (!state)
+    {
+        restoreDisplayMode();
+        ShowWindow(mWindowHandle, SW_SHOWMINNOACTIVE);
+    }
+    else
+    {
+        ShowWindow(mWindowHandle, SW_SHOWNORMAL);
+        DEVMODEA mode;
+        std::memset(&mode, 0, sizeof(mode));
+        mode.dmSize = sizeof(DEVMODEA);
+        mode.dmBitsPerPel = mColourDepth;
+        mode.dmPelsWidth = mWidth;
+        mode.dmPelsHeight = mHeight;
+        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+        if (mDisplayFrequency)
+        {
+            mode.dmDisplayFrequency = mDisplayFrequency;
+            mode.dmFields |= DM_DISPLAYFREQUENCY;
+        }
+        changeDisplayMode(mode);
+    }
+}
+
+void Win32Window::destroy()
+{
+    if (!mWindowHandle)
+        return;
+    // The context's destructor tells the render system to stop using it.
+    delete mContext;
+    mContext = 0;
+    if (!mExternalGLContext && mRenderingContext)
+    {
+        if (wglGetCurrentContext() == mRenderingContext)
+            wglMakeCurrent(0, 0);
+        wglDeleteContext(mRenderingContext);
+    }
+    mRenderingContext = 0;
+
+    HWND handle = mWindowHandle;
+    // Cleared first: DestroyWindow sends messages that come back here.
+    mWindowHandle = 0;
+    if (mExternalWindow)
+    {
+        ReleaseDC(handle, mDeviceContext);
+    }
+    else
+    {
+        WindowEventUtilities::_removeRenderWindow(this);
+        if (mIsFullScreen)
+            restoreDisplayMode();
+        DestroyWindow(handle);
+    }
+    mActive = false;
+    mClosed = true;
+    mDeviceContext = 0;
+    delete[] mDeviceName;
+    mDeviceName = 0;
+}
+
+bool Win32Window::isVisible() const
+{
+    return mWindowHandle && !IsIconic(mWindowHandle);
+}
+
+bool Win32Window::isActive() const
+{
+    return mIsFullScreen ? isVisible() : mActive && isVisible();
+}
+
+void Win32Window::reposition(int left, int top)
+{
+    if (mWindowHandle && !mIsFullScreen)
+        SetWindowPos(mWindowHandle, 0, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Window::resize(unsigned int width, unsigned int height)
+{
+    if (!mWindowHandle || mIsFullScreen)
+        return;
+    RECT rc;
+    SetRect(&rc, 0, 0, static_cast<int>(width), static_cast<int>(height));
+    AdjustWindowRect(&rc, static_cast<DWORD>(GetWindowLongA(mWindowHandle, GWL_STYLE)), FALSE);
+    SetWindowPos(mWindowHandle, 0, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Window::windowMovedOrResized()
+{
+    if (!mWindowHandle || IsIconic(mWindowHandle))
+        return;
+    RECT rc;
+    GetWindowRect(mWindowHandle, &rc);
+    mLeft = rc.left;
+    mTop = rc.top;
+    GetClientRect(mWindowHandle, &rc);
+    unsigned int width = static_cast<unsigned int>(rc.right - rc.left);
+    unsigned int height = static_cast<unsigned int>(rc.bottom - rc.top);
+    if (width != mWidth || height != mHeight)
+    {
+        mWidth = width;
+        mHeight = height;
+        for (auto& kv : mViewports)
+            kv.second->_updateDimensions();
+    }
+}
+
+void Win32Window::swapBuffers(bool)
+{
+    if (!mExternalGLControl && mDeviceContext)
+        SwapBuffers(mDeviceContext);
+}
+
+void Win32Window::getCustomAttribute(const String& name, void* data)
+{
+    if (name == "GLCONTEXT")
+        *static_cast<GLContext**>(data) = mContext;
+    else if (name == "WINDOW")
+        *static_cast<HWND*>(data) = mWindowHandle;
+}
+
+void Win32Window::copyContentsToMemory(const PixelBox& dst, FrameBuffer buffer)
+{
+    if (dst.right > mWidth || dst.bottom > mHeight || dst.front != 0 || dst.back != 1)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Invalid box.", "Win32Window::copyContentsToMemory");
+    if (buffer == FB_AUTO)
+        buffer = mIsFullScreen ? FB_FRONT : FB_BACK;
+
+    GLenum format = GLPixelUtil::getGLOriginFormat(dst.format);
+    GLenum type = GLPixelUtil::getGLOriginDataType(dst.format);
+    if (format == 0 || type == 0)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Unsupported format.", "Win32Window::copyContentsToMemory");
+
+    // Read from this window's context, with its own viewport when it has one.
+    RenderSystem* rs = Root::getSingleton().getRenderSystem();
+    if (getNumViewports() > 0)
+        rs->_setViewport(getViewport(0));
+    else
+        rs->_setRenderTarget(this);
+
+    size_t width = dst.getWidth(), height = dst.getHeight();
+    size_t rowBytes = width * PixelUtil::getNumElemBytes(dst.format);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(buffer == FB_FRONT ? GL_FRONT : GL_BACK);
+    // GL counts rows from the bottom: the box's bottom edge is GL row height - bottom.
+    glReadPixels(static_cast<GLint>(dst.left), static_cast<GLint>(mHeight - dst.bottom),
+                 static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, type, dst.data);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+
+    // Top row first in memory, as the engine keeps images.
+    unsigned char* data = static_cast<unsigned char*>(dst.data);
+    std::vector<unsigned char> flipped(rowBytes * height);
+    for (size_t y = 0; y < height; ++y)
+        std::memcpy(flipped.data() + y * rowBytes, data + (height - 1 - y) * rowBytes, rowBytes);
+    if (!flipped.empty())
+        std::memcpy(data, flipped.data(), flipped.size());
+}
+
+}

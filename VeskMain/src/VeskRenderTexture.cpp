@@ -1,0 +1,9 @@
+#include "VeskRenderTexture.h"
+
+namespace Vesk {
+
+RenderTexture::~RenderTexture() {}
+
+MultiRenderTarget::~MultiRenderTarget() {}
+
+}
