@@ -10,6 +10,8 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 
@@ -56,7 +58,13 @@ X11GLSupport::X11GLSupport()
     // Background threads get contexts of their own on this display.
     XInitThreads();
     const char* name = std::getenv("DISPLAY");
-    mDisplay = XOpenDisplay(0);
+    // A busy server may refuse a connection for a moment; try a few times before giving up.
+    for (int attempt = 0; attempt < 3 && !mDisplay; ++attempt)
+    {
+        if (attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        mDisplay = XOpenDisplay(0);
+    }
     if (!mDisplay)
         VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
                     String("Couldn't open X display ") + (name ? name : "(DISPLAY is not set)"),
