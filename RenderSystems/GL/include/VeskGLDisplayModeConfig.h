@@ -29,7 +29,8 @@ public:
                       const std::vector<int>& fsaaLevels, const char* source);
     /// Adds the depths and frequencies of the current video mode to their option lists.
     static void refresh(ConfigOptionMap& options, const DisplayModeList& acceptedModes, const char* source);
-    /// Sets an option and keeps the dependent ones consistent; unknown names raise.
+    /** Sets an option and keeps the dependent ones consistent; unknown names and bad
+        video modes raise and leave every option as it was. */
     static void set(ConfigOptionMap& options, const DisplayModeList& acceptedModes, const String& name,
                     const String& value, const char* source);
 
@@ -47,6 +48,10 @@ public:
     /// Splits "W x H" at its first "x"; raises "Invalid Video Mode provided" without one.
     static void parseVideoMode(const String& mode, unsigned int& width, unsigned int& height,
                                const String& source);
+
+private:
+    static void setUnchecked(ConfigOptionMap& options, const DisplayModeList& acceptedModes, const String& name,
+                             const String& value, const char* source);
 };
 
 }

@@ -114,6 +114,22 @@ void GLDisplayModeConfig::refresh(ConfigOptionMap& options, const DisplayModeLis
 void GLDisplayModeConfig::set(ConfigOptionMap& options, const DisplayModeList& acceptedModes,
                               const String& name, const String& value, const char* source)
 {
+    // A rejected value leaves the options as they were.
+    ConfigOptionMap saved = options;
+    try
+    {
+        setUnchecked(options, acceptedModes, name, value, source);
+    }
+    catch (...)
+    {
+        options.swap(saved);
+        throw;
+    }
+}
+
+void GLDisplayModeConfig::setUnchecked(ConfigOptionMap& options, const DisplayModeList& acceptedModes,
+                                       const String& name, const String& value, const char* source)
+{
     auto it = options.find(name);
     if (it == options.end())
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Option named '" + name + "' does not exist.",

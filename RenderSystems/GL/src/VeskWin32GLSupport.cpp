@@ -187,17 +187,7 @@ void Win32GLSupport::refreshConfig() { GLDisplayModeConfig::refresh(mOptions, mD
 
 void Win32GLSupport::setConfigOption(const String& name, const String& value)
 {
-    // A rejected value leaves the options as they were.
-    ConfigOptionMap saved = mOptions;
-    try
-    {
-        GLDisplayModeConfig::set(mOptions, mDisplayModes, name, value, kSource);
-    }
-    catch (...)
-    {
-        mOptions.swap(saved);
-        throw;
-    }
+    GLDisplayModeConfig::set(mOptions, mDisplayModes, name, value, kSource);
 }
 
 String Win32GLSupport::validateConfig() { return StringUtil::BLANK; }

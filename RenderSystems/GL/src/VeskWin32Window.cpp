@@ -1,7 +1,7 @@
 #include "VeskWin32Window.h"
 
 #include "VeskException.h"
-#include "VeskGLPixelFormat.h"
+#include "VeskGLWindowReadback.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskLogManager.h"
 #include "VeskRoot.h"
@@ -595,39 +595,7 @@ void Win32Window::getCustomAttribute(const String& name, void* data)
 
 void Win32Window::copyContentsToMemory(const PixelBox& dst, FrameBuffer buffer)
 {
-    if (dst.right > mWidth || dst.bottom > mHeight || dst.front != 0 || dst.back != 1)
-        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Invalid box.", "Win32Window::copyContentsToMemory");
-    if (buffer == FB_AUTO)
-        buffer = mIsFullScreen ? FB_FRONT : FB_BACK;
-
-    GLenum format = GLPixelUtil::getGLOriginFormat(dst.format);
-    GLenum type = GLPixelUtil::getGLOriginDataType(dst.format);
-    if (format == 0 || type == 0)
-        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Unsupported format.", "Win32Window::copyContentsToMemory");
-
-    // Read from this window's context, with its own viewport when it has one.
-    RenderSystem* rs = Root::getSingleton().getRenderSystem();
-    if (getNumViewports() > 0)
-        rs->_setViewport(getViewport(0));
-    else
-        rs->_setRenderTarget(this);
-
-    size_t width = dst.getWidth(), height = dst.getHeight();
-    size_t rowBytes = width * PixelUtil::getNumElemBytes(dst.format);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(buffer == FB_FRONT ? GL_FRONT : GL_BACK);
-    // GL counts rows from the bottom: the box's bottom edge is GL row height - bottom.
-    glReadPixels(static_cast<GLint>(dst.left), static_cast<GLint>(mHeight - dst.bottom),
-                 static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, type, dst.data);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-
-    // Top row first in memory, as the engine keeps images.
-    unsigned char* data = static_cast<unsigned char*>(dst.data);
-    std::vector<unsigned char> flipped(rowBytes * height);
-    for (size_t y = 0; y < height; ++y)
-        std::memcpy(flipped.data() + y * rowBytes, data + (height - 1 - y) * rowBytes, rowBytes);
-    if (!flipped.empty())
-        std::memcpy(data, flipped.data(), flipped.size());
+    readWindowContents(*this, dst, buffer, "Win32Window::copyContentsToMemory");
 }
 
 }

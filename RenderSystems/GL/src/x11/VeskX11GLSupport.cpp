@@ -167,17 +167,7 @@ void X11GLSupport::refreshConfig() { GLDisplayModeConfig::refresh(mOptions, mDis
 
 void X11GLSupport::setConfigOption(const String& name, const String& value)
 {
-    // A rejected value leaves the options as they were.
-    ConfigOptionMap saved = mOptions;
-    try
-    {
-        GLDisplayModeConfig::set(mOptions, mDisplayModes, name, value, kSource);
-    }
-    catch (...)
-    {
-        mOptions.swap(saved);
-        throw;
-    }
+    GLDisplayModeConfig::set(mOptions, mDisplayModes, name, value, kSource);
 }
 
 String X11GLSupport::validateConfig() { return StringUtil::BLANK; }
