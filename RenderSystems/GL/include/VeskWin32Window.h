@@ -40,6 +40,8 @@ public:
 
 private:
     /// Puts the display of the window's monitor into a mode; false when the system refuses it.
+    /// A display mode of this size at the window's colour depth (no refresh rate).
+    DEVMODEA displayMode(unsigned int width, unsigned int height) const;
     bool changeDisplayMode(DEVMODEA& mode);
     void restoreDisplayMode();
     HMONITOR nearestMonitor() const;

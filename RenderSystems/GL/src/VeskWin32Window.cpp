@@ -256,13 +256,7 @@ void Win32Window::create(const String& name, unsigned int width, unsigned int he
 
         if (mIsFullScreen)
         {
-            DEVMODEA mode;
-            std::memset(&mode, 0, sizeof(mode));
-            mode.dmSize = sizeof(DEVMODEA);
-            mode.dmBitsPerPel = mColourDepth;
-            mode.dmPelsWidth = mWidth;
-            mode.dmPelsHeight = mHeight;
-            mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+            DEVMODEA mode = displayMode(mWidth, mHeight);
             if (mDisplayFrequency)
             {
                 mode.dmDisplayFrequency = mDisplayFrequency;
@@ -373,6 +367,18 @@ void Win32Window::create(const String& name, unsigned int width, unsigned int he
     mActive = true;
 }
 
+DEVMODEA Win32Window::displayMode(unsigned int width, unsigned int height) const
+{
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof(mode));
+    mode.dmSize = sizeof(DEVMODEA);
+    mode.dmBitsPerPel = mColourDepth;
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    return mode;
+}
+
 bool Win32Window::changeDisplayMode(DEVMODEA& mode)
 {
     return ChangeDisplaySettingsExA(mDeviceName, &mode, NULL, CDS_FULLSCREEN, NULL) == DISP_CHANGE_SUCCESSFUL;
@@ -393,13 +399,8 @@ void Win32Window::setFullscreen(bool fullScreen, unsigned int width, unsigned in
 
     if (fullScreen)
     {
-        DEVMODEA mode;
-        std::memset(&mode, 0, sizeof(mode));
-        mode.dmSize = sizeof(DEVMODEA);
-        mode.dmBitsPerPel = mColourDepth;
-        mode.dmPelsWidth = width;
-        mode.dmPelsHeight = height;
-        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+        DEVMODEA mode = displayMode(width, height);
+        mode.dmFields |= DM_DISPLAYFREQUENCY;
         auto test = [&](DEVMODEA& m) {
             return ChangeDisplaySettingsExA(mDeviceName, &m, NULL, CDS_FULLSCREEN | CDS_TEST, NULL) ==
                    DISP_CHANGE_SUCCESSFUL;
@@ -480,13 +481,7 @@ void Win32Window::setActive(bool state)
     else
     {
         ShowWindow(mWindowHandle, SW_SHOWNORMAL);
-        DEVMODEA mode;
-        std::memset(&mode, 0, sizeof(mode));
-        mode.dmSize = sizeof(DEVMODEA);
-        mode.dmBitsPerPel = mColourDepth;
-        mode.dmPelsWidth = mWidth;
-        mode.dmPelsHeight = mHeight;
-        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+        DEVMODEA mode = displayMode(mWidth, mHeight);
         if (mDisplayFrequency)
         {
             mode.dmDisplayFrequency = mDisplayFrequency;
