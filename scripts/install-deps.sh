@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the native build, tests and demo need; only what is missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libglew-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+packages=(cmake g++ make pkg-config valgrind libglew-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
           libx11-dev libxrandr-dev xvfb xauth libgtest-dev googletest libstb-dev)
 missing=()
 for p in "${packages[@]}"; do
