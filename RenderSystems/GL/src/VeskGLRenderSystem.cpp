@@ -122,7 +122,7 @@ void GLRenderSystem::shutdown()
 {
     RenderSystem::shutdown();
 
-    // The managers arrive with the subsystems that own them; each is deleted here in turn.
+    // Managers in their order; the program and render-to-texture managers come with their subsystems.
     mGpuProgramManager = 0;
     delete mHardwareBufferManager;
     mHardwareBufferManager = 0;
