@@ -1,6 +1,7 @@
 #include "VeskWin32Window.h"
 
 #include "VeskException.h"
+#include "VeskGLWindowParams.h"
 #include "VeskGLWindowReadback.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskLogManager.h"
@@ -23,14 +24,6 @@ const char* const kWindowClass = "VeskGLWindow";
 const DWORD kResizableStyle = WS_VISIBLE | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
 
 typedef BOOL(WINAPI* SwapIntervalEXT)(int);
-
-const String* param(const NameValuePairList* params, const char* key)
-{
-    if (!params)
-        return 0;
-    auto it = params->find(key);
-    return it == params->end() ? 0 : &it->second;
-}
 
 MONITORINFO monitorInfo(HMONITOR monitor)
 {
@@ -103,29 +96,27 @@ void Win32Window::create(const String& name, unsigned int width, unsigned int he
     ReleaseDC(0, screen);
     mColourDepth = fullScreen ? 32 : desktopDepth;
 
-    String title = name;
-    int left = -1, top = -1;
-    bool vsync = false;
-    unsigned int vsyncInterval = 1;
-    unsigned int fsaa = mFSAA;
-    bool gamma = false;
     HWND externalHandle = 0, parent = 0;
     HGLRC externalContext = 0;
-    String border;
     bool outerSize = false;
     bool monitorIndexGiven = false;
     HMONITOR monitor = 0;
 
-    if (const String* v = param(miscParams, "title")) title = *v;
-    if (const String* v = param(miscParams, "left")) left = StringConverter::parseInt(*v);
-    if (const String* v = param(miscParams, "top")) top = StringConverter::parseInt(*v);
-    if (const String* v = param(miscParams, "depthBuffer")) mIsDepthBuffered = StringConverter::parseBool(*v);
-    if (const String* v = param(miscParams, "vsync")) vsync = StringConverter::parseBool(*v);
-    if (const String* v = param(miscParams, "vsyncInterval")) vsyncInterval = StringConverter::parseUnsignedInt(*v);
-    if (const String* v = param(miscParams, "FSAA")) fsaa = StringConverter::parseUnsignedInt(*v);
-    if (const String* v = param(miscParams, "FSAAHint")) mFSAAHint = *v;
-    if (const String* v = param(miscParams, "gamma")) gamma = StringConverter::parseBool(*v);
-    if (const String* v = param(miscParams, "externalWindowHandle"))
+    // The keys every platform shares; the rest are this platform's.
+    GLWindowParams common;
+    common.title = name;
+    common.fsaa = mFSAA;
+    common.fsaaHint = mFSAAHint;
+    common.read(miscParams);
+    mIsDepthBuffered = common.depthBuffer;
+    mFSAAHint = common.fsaaHint;
+    const String& title = common.title;
+    int left = common.left, top = common.top;
+    const bool vsync = common.vsync;
+    const unsigned int vsyncInterval = common.vsyncInterval;
+    const String& border = common.border;
+
+    if (const String* v = GLWindowParams::find(miscParams, "externalWindowHandle"))
     {
         externalHandle = reinterpret_cast<HWND>(static_cast<uintptr_t>(parseHandle(*v)));
         if (externalHandle)
@@ -133,29 +124,28 @@ void Win32Window::create(const String& name, unsigned int width, unsigned int he
             mExternalWindow = true;
             mIsFullScreen = false;
         }
-        if (const String* c = param(miscParams, "externalGLControl"))
+        if (const String* c = GLWindowParams::find(miscParams, "externalGLControl"))
             mExternalGLControl = StringConverter::parseBool(*c);
     }
-    if (const String* v = param(miscParams, "externalGLContext"))
+    if (const String* v = GLWindowParams::find(miscParams, "externalGLContext"))
     {
         externalContext = reinterpret_cast<HGLRC>(static_cast<uintptr_t>(parseHandle(*v)));
         if (externalContext)
             mExternalGLContext = true;
     }
-    if (const String* v = param(miscParams, "border")) border = *v;
-    if (const String* v = param(miscParams, "outerDimensions")) outerSize = StringConverter::parseBool(*v);
-    if (const String* v = param(miscParams, "displayFrequency")) mDisplayFrequency = StringConverter::parseUnsignedInt(*v);
-    if (const String* v = param(miscParams, "colourDepth"))
+    if (const String* v = GLWindowParams::find(miscParams, "outerDimensions")) outerSize = StringConverter::parseBool(*v);
+    if (const String* v = GLWindowParams::find(miscParams, "displayFrequency")) mDisplayFrequency = StringConverter::parseUnsignedInt(*v);
+    if (const String* v = GLWindowParams::find(miscParams, "colourDepth"))
     {
         mColourDepth = StringConverter::parseUnsignedInt(*v);
         if (!mIsFullScreen && desktopDepth < mColourDepth)
             mColourDepth = desktopDepth;
     }
-    if (const String* v = param(miscParams, "parentWindowHandle"))
+    if (const String* v = GLWindowParams::find(miscParams, "parentWindowHandle"))
         parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(parseHandle(*v)));
-    if (param(miscParams, "monitorIndex"))
+    if (GLWindowParams::find(miscParams, "monitorIndex"))
         monitorIndexGiven = true;
-    if (const String* v = param(miscParams, "monitorHandle"))
+    if (const String* v = GLWindowParams::find(miscParams, "monitorHandle"))
         monitor = reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(parseHandle(*v)));
 
     if (!mExternalWindow)
@@ -307,17 +297,9 @@ void Win32Window::create(const String& name, unsigned int width, unsigned int he
 
     if (!mExternalGLControl)
     {
-        // As asked, then without FSAA, without gamma, without both.
-        struct Try { unsigned int fsaa; bool gamma; };
-        std::vector<Try> tries{{fsaa, gamma}};
-        if (fsaa)
-            tries.push_back({0, gamma});
-        if (gamma)
-            tries.push_back({fsaa, false});
-        if (fsaa && gamma)
-            tries.push_back({0, false});
+        const std::vector<GLWindowParams::PixelFormatTry> tries = common.pixelFormatTries();
         bool chosen = false;
-        for (const Try& t : tries)
+        for (const GLWindowParams::PixelFormatTry& t : tries)
         {
             if (mSupport.selectPixelFormat(mDeviceContext, static_cast<int>(mColourDepth), static_cast<int>(t.fsaa),
                                            t.gamma))

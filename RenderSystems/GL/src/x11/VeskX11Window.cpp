@@ -1,6 +1,7 @@
 #include "VeskX11Window.h"
 
 #include "VeskException.h"
+#include "VeskGLWindowParams.h"
 #include "VeskGLWindowReadback.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskLogManager.h"
@@ -25,14 +26,6 @@ namespace {
 typedef void (*SwapIntervalEXT)(Display*, GLXDrawable, int);
 typedef int (*SwapIntervalMESA)(unsigned int);
 typedef int (*SwapIntervalSGI)(int);
-
-const String* param(const NameValuePairList* params, const char* key)
-{
-    if (!params)
-        return 0;
-    auto it = params->find(key);
-    return it == params->end() ? 0 : &it->second;
-}
 
 /// The monitor containing a point, else the nearest one.
 int nearestMonitor(const std::vector<X11Monitor>& monitors, int x, int y)
@@ -89,28 +82,26 @@ void X11Window::create(const String& name, unsigned int width, unsigned int heig
                                     : static_cast<unsigned int>(DefaultDepth(mDisplay, screen));
     mColourDepth = fullScreen ? 32 : desktopDepth;
 
-    String title = name;
-    int left = -1, top = -1;
-    bool vsync = false;
-    unsigned int vsyncInterval = 1;
-    unsigned int fsaa = mFSAA;
-    bool gamma = false;
     ::Window externalWindow = 0, parentWindow = 0;
     GLXContext externalContext = 0;
-    String border;
     bool monitorGiven = false;
     int monitorIndex = -1;
 
-    if (const String* v = param(miscParams, "title")) title = *v;
-    if (const String* v = param(miscParams, "left")) left = StringConverter::parseInt(*v);
-    if (const String* v = param(miscParams, "top")) top = StringConverter::parseInt(*v);
-    if (const String* v = param(miscParams, "depthBuffer")) mIsDepthBuffered = StringConverter::parseBool(*v);
-    if (const String* v = param(miscParams, "vsync")) vsync = StringConverter::parseBool(*v);
-    if (const String* v = param(miscParams, "vsyncInterval")) vsyncInterval = StringConverter::parseUnsignedInt(*v);
-    if (const String* v = param(miscParams, "FSAA")) fsaa = StringConverter::parseUnsignedInt(*v);
-    if (const String* v = param(miscParams, "FSAAHint")) mFSAAHint = *v;
-    if (const String* v = param(miscParams, "gamma")) gamma = StringConverter::parseBool(*v);
-    if (const String* v = param(miscParams, "externalWindowHandle"))
+    // The keys every platform shares; the rest are this platform's.
+    GLWindowParams common;
+    common.title = name;
+    common.fsaa = mFSAA;
+    common.fsaaHint = mFSAAHint;
+    common.read(miscParams);
+    mIsDepthBuffered = common.depthBuffer;
+    mFSAAHint = common.fsaaHint;
+    const String& title = common.title;
+    int left = common.left, top = common.top;
+    const bool vsync = common.vsync;
+    const unsigned int vsyncInterval = common.vsyncInterval;
+    const String& border = common.border;
+
+    if (const String* v = GLWindowParams::find(miscParams, "externalWindowHandle"))
     {
         externalWindow = static_cast<::Window>(StringConverter::parseUnsignedLong(*v));
         if (externalWindow)
@@ -118,40 +109,31 @@ void X11Window::create(const String& name, unsigned int width, unsigned int heig
             mExternalWindow = true;
             mIsFullScreen = false;
         }
-        if (const String* c = param(miscParams, "externalGLControl"))
+        if (const String* c = GLWindowParams::find(miscParams, "externalGLControl"))
             mExternalGLControl = StringConverter::parseBool(*c);
     }
-    if (const String* v = param(miscParams, "externalGLContext"))
+    if (const String* v = GLWindowParams::find(miscParams, "externalGLContext"))
     {
         externalContext = reinterpret_cast<GLXContext>(StringConverter::parseUnsignedLong(*v));
         if (externalContext)
             mExternalGLContext = true;
     }
-    if (const String* v = param(miscParams, "border")) border = *v;
-    if (const String* v = param(miscParams, "displayFrequency")) mDisplayFrequency = StringConverter::parseUnsignedInt(*v);
-    if (const String* v = param(miscParams, "colourDepth"))
+    if (const String* v = GLWindowParams::find(miscParams, "displayFrequency")) mDisplayFrequency = StringConverter::parseUnsignedInt(*v);
+    if (const String* v = GLWindowParams::find(miscParams, "colourDepth"))
     {
         mColourDepth = StringConverter::parseUnsignedInt(*v);
         if (!mIsFullScreen && desktopDepth < mColourDepth)
             mColourDepth = desktopDepth;
     }
-    if (const String* v = param(miscParams, "parentWindowHandle"))
+    if (const String* v = GLWindowParams::find(miscParams, "parentWindowHandle"))
         parentWindow = static_cast<::Window>(StringConverter::parseUnsignedLong(*v));
-    if (const String* v = param(miscParams, "monitorIndex"))
+    if (const String* v = GLWindowParams::find(miscParams, "monitorIndex"))
     {
         monitorGiven = true;
         monitorIndex = StringConverter::parseInt(*v, -1);
     }
 
-    // Pixel format, in the order: as asked, without FSAA, without gamma, without both.
-    struct Try { unsigned int fsaa; bool gamma; };
-    std::vector<Try> tries{{fsaa, gamma}};
-    if (fsaa)
-        tries.push_back({0, gamma});
-    if (gamma)
-        tries.push_back({fsaa, false});
-    if (fsaa && gamma)
-        tries.push_back({0, false});
+    const std::vector<GLWindowParams::PixelFormatTry> tries = common.pixelFormatTries();
 
     if (mExternalWindow)
     {
@@ -185,7 +167,7 @@ void X11Window::create(const String& name, unsigned int width, unsigned int heig
     else
     {
         bool chosen = false;
-        for (const Try& t : tries)
+        for (const GLWindowParams::PixelFormatTry& t : tries)
         {
             mFBConfig = mSupport.selectFBConfig(mColourDepth, mIsDepthBuffered, static_cast<int>(t.fsaa), t.gamma);
             if (mFBConfig)
