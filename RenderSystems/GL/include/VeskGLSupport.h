@@ -50,6 +50,10 @@ public:
     const std::set<String>& getExtensionList() const { return mExtensionList; }
 
 protected:
+    /// The first window from the options (what createWindow does on every platform).
+    RenderWindow* createWindowFromOptions(bool autoCreateWindow, GLRenderSystem* renderSystem,
+                                          const String& windowTitle, const char* source);
+
     ConfigOptionMap mOptions;
     std::set<String> mExtensionList;
     String mVersion;

@@ -1,5 +1,8 @@
 #include "VeskGLSupport.h"
 
+#include "VeskGLDisplayModeConfig.h"
+#include "VeskGLRenderSystem.h"
+
 #include "VeskLogManager.h"
 #include "VeskStringUtil.h"
 
@@ -26,6 +29,16 @@ void GLSupport::setConfigOption(const String& name, const String& value)
     ConfigOptionMap::iterator it = mOptions.find(name);
     if (it != mOptions.end())
         it->second.currentValue = value;
+}
+
+RenderWindow* GLSupport::createWindowFromOptions(bool autoCreateWindow, GLRenderSystem* renderSystem,
+                                                 const String& windowTitle, const char* source)
+{
+    if (!autoCreateWindow)
+        return 0;
+    GLDisplayModeConfig::WindowRequest req = GLDisplayModeConfig::windowRequest(mOptions, source);
+    renderSystem->setWaitForVerticalBlank(req.vsync);
+    return renderSystem->_createRenderWindow(windowTitle, req.width, req.height, req.fullScreen, &req.params);
 }
 
 bool GLSupport::supportsPBuffers()

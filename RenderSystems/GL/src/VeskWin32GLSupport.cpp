@@ -195,11 +195,7 @@ String Win32GLSupport::validateConfig() { return StringUtil::BLANK; }
 RenderWindow* Win32GLSupport::createWindow(bool autoCreateWindow, GLRenderSystem* renderSystem,
                                            const String& windowTitle)
 {
-    if (!autoCreateWindow)
-        return 0;
-    GLDisplayModeConfig::WindowRequest req = GLDisplayModeConfig::windowRequest(mOptions, kSource);
-    renderSystem->setWaitForVerticalBlank(req.vsync);
-    return renderSystem->_createRenderWindow(windowTitle, req.width, req.height, req.fullScreen, &req.params);
+    return createWindowFromOptions(autoCreateWindow, renderSystem, windowTitle, kSource);
 }
 
 const Win32GLSupport::DisplayMonitorInfoList& Win32GLSupport::getMonitors() const

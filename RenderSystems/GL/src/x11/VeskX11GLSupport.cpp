@@ -175,11 +175,7 @@ String X11GLSupport::validateConfig() { return StringUtil::BLANK; }
 RenderWindow* X11GLSupport::createWindow(bool autoCreateWindow, GLRenderSystem* renderSystem,
                                          const String& windowTitle)
 {
-    if (!autoCreateWindow)
-        return 0;
-    GLDisplayModeConfig::WindowRequest req = GLDisplayModeConfig::windowRequest(mOptions, kSource);
-    renderSystem->setWaitForVerticalBlank(req.vsync);
-    return renderSystem->_createRenderWindow(windowTitle, req.width, req.height, req.fullScreen, &req.params);
+    return createWindowFromOptions(autoCreateWindow, renderSystem, windowTitle, kSource);
 }
 
 RenderWindow* X11GLSupport::newWindow(const String& name, unsigned int width, unsigned int height,
