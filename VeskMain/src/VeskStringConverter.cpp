@@ -33,6 +33,17 @@ template <typename T> bool parseWhole(const String& val, T& out)
     return s.eof();
 }
 
+/// istream accepts "-1" for unsigned types and wraps it; a negative text is not an unsigned number.
+template <typename T> T parseUnsigned(const String& val, T defaultValue)
+{
+    String t = val;
+    StringUtil::trim(t);
+    if (!t.empty() && t[0] == '-')
+        return defaultValue;
+    T r;
+    return parseWhole(t, r) ? r : defaultValue;
+}
+
 }
 
 String StringConverter::toString(Real val, unsigned short precision, unsigned short width, char fill)
@@ -94,13 +105,7 @@ int StringConverter::parseInt(const String& val, int defaultValue)
 
 unsigned int StringConverter::parseUnsignedInt(const String& val, unsigned int defaultValue)
 {
-    // istream accepts "-1" for unsigned types and wraps it; a negative text is not an unsigned number.
-    String t = val;
-    StringUtil::trim(t);
-    if (!t.empty() && t[0] == '-')
-        return defaultValue;
-    unsigned int r;
-    return parseWhole(t, r) ? r : defaultValue;
+    return parseUnsigned(val, defaultValue);
 }
 
 long StringConverter::parseLong(const String& val, long defaultValue)
@@ -111,12 +116,7 @@ long StringConverter::parseLong(const String& val, long defaultValue)
 
 unsigned long StringConverter::parseUnsignedLong(const String& val, unsigned long defaultValue)
 {
-    String t = val;
-    StringUtil::trim(t);
-    if (!t.empty() && t[0] == '-')
-        return defaultValue;
-    unsigned long r;
-    return parseWhole(t, r) ? r : defaultValue;
+    return parseUnsigned(val, defaultValue);
 }
 
 bool StringConverter::parseBool(const String& val, bool defaultValue)
