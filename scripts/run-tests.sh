@@ -3,7 +3,7 @@
 # then cross-builds the Windows configuration and runs its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${VESK_JOBS:-$(nproc)}
 
 bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
