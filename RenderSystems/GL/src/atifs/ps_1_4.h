@@ -109,8 +109,8 @@ public:
         ckp_PS_1_2_3 = ckp_PS_1_2           // tokens of versions 1.2 and 1.3
     };
 
-    static const int SymbolTypeCount = 142;
-    static const int RulePathCount = 293;
+    static constexpr int SymbolTypeCount = 142;
+    static constexpr int RulePathCount = 293;
 
     /// A token of a macro body patched from an operand of the instruction expanded.
     struct RegisterPatch
