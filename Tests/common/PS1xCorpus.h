@@ -62,21 +62,27 @@ inline const PS1xProgram ps1xCorpus[] = {
      "mov r0, c0\nadd r0, r0, c1\nadd r0, r0, c2\nadd r0, r0, c3\nadd r0, r0, c4\nadd r0, r0, c5\n"
      "add r0, r0, c6\nadd r0, r0, c7\n"
      "phase\n"
-     "mul r0, r0, v0\nadd r0, r0, v1\n"},
+     "mul r0, r0, v0\nadd r0.rgb, r0, v1\n"},
+    // (both phases of a program without second-phase texture instructions are one
+    // pass of the GL, at most eight instructions)
     {"p14_destination_masks", true, 0,
      "ps.1.4\n"
      "mov r0.r, c0\nmov r0.g, c0\nmov r0.b, c0\nmov r0.a, c0\n"
-     "mov r1.rg, c0\nmov r1.rb, c0\nmov r1.ra, c0\nmov r1.gb, c0\n"
+     "mov r1.rg, c0\nmov r1.rb, c0\nmov r1.ra, c0\n"},
+    {"p14_destination_masks_2", true, 0,
+     "ps.1.4\n"
+     "mov r1.gb, c0\nmov r1.ga, c0\nmov r1.ba, c0\nmov r2.rgb, c0\n"
      "phase\n"
-     "mov r1.ga, c0\nmov r1.ba, c0\nmov r2.rgb, c0\nmov r2.rga, c0\n"
-     "mov r2.rba, c0\nmov r2.gba, c0\nmov r2.rgba, c0\nmov r3, c0\n"},
+     "mov r2.rga, c0\nmov r2.rba, c0\nmov r2.gba, c0\nmov r2.rgba, c0\n"},
     {"p14_destination_masks_xyzw", true, 0,
      "ps.1.4\n"
      "mov r0.x, c0\nmov r0.y, c0\nmov r0.z, c0\nmov r0.w, c0\n"
-     "mov r1.xy, c0\nmov r1.xz, c0\nmov r1.xw, c0\nmov r1.yz, c0\n"
+     "mov r1.xy, c0\nmov r1.xz, c0\nmov r1.xw, c0\n"},
+    {"p14_destination_masks_xyzw_2", true, 0,
+     "ps.1.4\n"
+     "mov r1.yz, c0\nmov r1.yw, c0\nmov r1.zw, c0\nmov r2.xyz, c0\n"
      "phase\n"
-     "mov r1.yw, c0\nmov r1.zw, c0\nmov r2.xyz, c0\nmov r2.xyw, c0\n"
-     "mov r2.xzw, c0\nmov r2.yzw, c0\nmov r2.xyzw, c0\nmov r3, c0\n"},
+     "mov r2.xyw, c0\nmov r2.xzw, c0\nmov r2.yzw, c0\nmov r2.xyzw, c0\n"},
     {"p14_source_modifiers_and_replicates", true, 0,
      "ps.1.4\n"
      "texld r0, t0\n"
@@ -109,11 +115,6 @@ inline const PS1xProgram ps1xCorpus[] = {
      "mul r1.rgb, r0, c0\n"
      "+add r1.a, r0, c1\n"
      "+ mov r2.a, r0\n"},
-    {"p14_dependent_read_before_phase", true, 0,
-     "ps.1.4\n"
-     "texcrd r0.rgb, t0\n"
-     "texld r1, r0\n"
-     "mov r0, r1\n"},
     {"p14_two_phase_bump", true, 0,
      "ps.1.4\n"
      "def c0, 0.1, 0.1, 0, 0\n"
@@ -132,6 +133,8 @@ inline const PS1xProgram ps1xCorpus[] = {
      "\tdef c0,1,-0.5,2.5e-1,+.75\r\n"
      "  texld r0 , t0\r\n"
      "\tmul\tr0 ,r0, c0 ; the last line has no line break"},
+    {"p14_texture_phase_then_dependent_read", true, 0,
+     "ps.1.4\ntexcrd r0.rgb, t0\nphase\ntexld r1, r0\nmov r0, r1\n"},
     {"p14_phase_only", true, 0,
      "ps.1.4\nphase\ntexld r0, t0\nmov r0, r0\n"},
 
@@ -163,7 +166,7 @@ inline const PS1xProgram ps1xCorpus[] = {
      "def c0, 1, 0.5, 0.25, 1\n"
      "tex t0\ntex t1\ntexcoord t2\ntex t3\n"
      "mul r0, t0, v0\n"
-     "mad r1, t1, c0, v1\n"
+     "mad r1.rgb, t1, c0, v1\n"
      "lrp r0, t3, r0, r1\n"
      "add r0.rgb, r0, t2\n"
      "+sub r0.a, r0, c1\n"},
@@ -171,7 +174,7 @@ inline const PS1xProgram ps1xCorpus[] = {
      "ps.1.1\n"
      "tex t0\ntex t1\n"
      "dp3 r1, t0_bx2, t1_bx2\n"
-     "dp4 r1.a, t0, t1\n"
+     "dp4 r1, t0, t1\n"
      "cmp r0, t0, t1, c0\n"
      "cnd r0, r0.a, t0, t1\n"
      "sub_sat r0, r0, 1-t1\n"
@@ -219,6 +222,19 @@ inline const PS1xProgram ps1xCorpus[] = {
     {"version_2_0", false, 1, "ps.2.0\nmov r0, v0\n"},
     {"only_comments", false, 3, "; nothing\n\n// here"},
     {"empty", false, 1, ""},
+};
+
+/** Programs the translator accepts and the GL refuses when they are recorded: limits
+    and rules of GL_ATI_fragment_shader that the PS 1.x grammar does not know. */
+inline const PS1xProgram ps1xRefusedByTheGL[] = {
+    {"three_constants_in_one_instruction", true, 0, "ps.1.4\nmad r0, c0, c1, c2\n"},
+    {"secondary_colour_alpha", true, 0, "ps.1.4\nmov r0, c0\nphase\nadd r0, r0, v1\n"},
+    {"dot4_alpha_alone", true, 0, "ps.1.4\nmov r0, c0\ndp4 r0.a, r0, c1\n"},
+    {"nine_instructions_in_a_pass", true, 0,
+     "ps.1.4\nmov r0, c0\nmov r1, c0\nmov r2, c0\nmov r3, c0\nmov r4, c0\nmov r5, c0\n"
+     "add r0, r0, r1\nadd r0, r0, r2\nadd r0, r0, r3\n"},
+    // a dependent read in the first phase leaves the second pass without arithmetic
+    {"dependent_read_before_phase", true, 0, "ps.1.4\ntexcrd r0.rgb, t0\ntexld r1, r0\nmov r0, r1\n"},
 };
 
 }

@@ -453,6 +453,13 @@ TEST(PS1xTranslation, FirstPassRegistersAreCarriedOnlyWhenThereAreTwoPasses)
                   "phase 2 alu     ColorOp2 ADD    r0.rgb, r0, r2",
                   "phase 2 alu     AlphaOp2 ADD    r0.a, r0, r2",
               }));
+    // A first phase of texture instructions alone still ends before a dependent read.
+    EXPECT_EQ(listing("ps.1.4\ntexcrd r0.rgb, t0\nphase\ntexld r1, r0\nmov r0, r1\n"),
+              (std::vector<std::string>{"phase 1 texture PassTexCoord    r0, t0.str",
+                                        "phase 1 alu     ColorOp1 MOV    r0, r0",
+                                        "phase 2 texture SampleMap       r1, r0.str",
+                                        "phase 2 alu     ColorOp1 MOV    r0.rgb, r1",
+                                        "phase 2 alu     AlphaOp1 MOV    r0.a, r1"}));
     // One pass: nothing to carry.
     EXPECT_EQ(listing("ps.1.4\ntexld r0, t0\nphase\nmov r0, r0\n"),
               (std::vector<std::string>{"phase 1 texture SampleMap       r0, t0.str",

@@ -192,6 +192,7 @@ void PS_1_4::clearAllMachineInst()
     mMacroOn = false;
     mTexm3x3padCount = 0;
     mOpLine = 0;
+    mDependentReadReg = 0;
     mInstructionPhase = ptPHASE1TEX;
     for (RegUsage& r : Phase_RegisterUsage)
         r = RegUsage{false, false};
@@ -203,8 +204,21 @@ bool PS_1_4::doPass2()
     clearAllMachineInst();
     if (!Pass2scan(mTokenInstructions.data(), mTokenInstructions.size()))
         return false;
+    endFirstPass();
     optimize();
     return true;
+}
+
+void PS_1_4::endFirstPass()
+{
+    // The GL starts its second pass where texture instructions follow arithmetic
+    // ones. A dependent read after a first phase of texture instructions alone needs
+    // an arithmetic instruction to end that phase: its coordinate moved onto itself
+    // (rC = rC), which changes nothing.
+    if (!mDependentReadReg || !mPhase1ALU_mi.empty())
+        return;
+    const uint32_t reg = mDependentReadReg;
+    mPhase1ALU_mi.insert(mPhase1ALU_mi.end(), {mi_COLOROP1, GL_MOV_ATI, reg, GL_NONE, GL_NONE, reg, GL_NONE, GL_NONE});
 }
 
 bool PS_1_4::Pass2scan(const TokenInst* Tokens, size_t size)
@@ -364,6 +378,7 @@ bool PS_1_4::BuildMachineInst()
 
     case sid_PHASE:
         mPhaseMarkerFound = true;
+        endFirstPass();
         break;
 
     case sid_TEX:
@@ -521,6 +536,10 @@ bool PS_1_4::expandMachineInstruction()
             {
                 phase = ptPHASE2TEX;
                 mInstructionPhase = phase;
+                if (!mDependentReadReg)
+                    mDependentReadReg = mOpParrams[1].Arg;
+                if (mPhaseMarkerFound)
+                    endFirstPass();
             }
             addMachineInst(phase, mOpType);
             addMachineInst(phase, mOpParrams[0].Arg);

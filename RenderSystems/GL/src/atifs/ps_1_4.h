@@ -156,6 +156,7 @@ private:
     void addMachineInst(PhaseType phase, uint32_t inst);
     void updateRegisterWriteState(PhaseType phase);
     void isRegisterReadValid(PhaseType phase, int param);
+    void endFirstPass();
     void optimize();
     bool bindMachineInstInPassToFragmentShader(const std::vector<uint32_t>& PassMachineInstructions);
     std::vector<uint32_t>& section(PhaseType phase);
@@ -181,6 +182,8 @@ private:
     bool mPhaseMarkerFound;
     /// Source line of the instruction being built, reported when building it fails.
     int mOpLine;
+    /// Coordinate register of the first dependent read (0: none yet).
+    uint32_t mDependentReadReg;
 
     static bool LibInitialized;
     static SymbolDef PS_1_4_SymbolTypeLib[];
