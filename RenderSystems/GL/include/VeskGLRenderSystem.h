@@ -131,16 +131,11 @@ public:
     /// The anisotropy of the unit's texture as GL has it (1 when GL says 0).
     GLfloat _getCurrentAnisotropy(size_t unit);
 
-    static GLint getTextureAddressingMode(TextureAddressingMode tam);
     /// The minification filter from the last minification and mip options set on any unit.
     GLuint getCombinedMinMipFilter() const;
 
     /// Engine matrix (row-major, column vectors) to GL's column-major array.
     static void makeGLMatrix(GLfloat gl_matrix[16], const Matrix4& m);
-    static GLint convertCompareFunction(CompareFunction func);
-    static GLint getBlendMode(SceneBlendFactor factor);
-    static GLenum getBlendOperation(SceneBlendOperation op);
-    static GLint convertStencilOp(StencilOperation op, bool invert = false);
 
     void preExtraThreadsStarted() override;
     void postExtraThreadsStarted() override;
