@@ -175,7 +175,14 @@ private:
     void setGLLight(size_t index, Light* light);
     void setGLLightPositionDirection(Light* light, GLenum lightIndex);
 
-    Light* mLights[8];
+    /// Fixed-function lights every GL implementation has.
+    static constexpr size_t kMaxLights = 8;
+    /// Manual blend colours the host keeps, one pair per unit; later units share the last.
+    static constexpr size_t kManualBlendColourSlots = sizeof(mManualBlendColours) / sizeof(mManualBlendColours[0]);
+    /// A coordinate set no unit has been given, so the first real one is always sent.
+    static constexpr uint32 kNoTextureCoordSet = 99;
+
+    Light* mLights[kMaxLights];
     Matrix4 mViewMatrix;
     Matrix4 mWorldMatrix;
     FilterOptions mMinFilter;

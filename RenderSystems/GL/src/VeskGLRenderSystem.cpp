@@ -37,7 +37,7 @@ GLRenderSystem::GLRenderSystem()
 
     mGLSupport = createGLSupport();
 
-    for (int i = 0; i < 8; ++i)
+    for (size_t i = 0; i < kMaxLights; ++i)
         mLights[i] = 0;
     mWorldMatrix = Matrix4::IDENTITY;
     mViewMatrix = Matrix4::IDENTITY;
@@ -47,7 +47,7 @@ GLRenderSystem::GLRenderSystem()
     mColourWrite[0] = mColourWrite[1] = mColourWrite[2] = mColourWrite[3] = true;
     for (int i = 0; i < kMaxTextureUnits; ++i)
     {
-        mTextureCoordIndex[i] = 99;
+        mTextureCoordIndex[i] = kNoTextureCoordSet;
         mTextureTypes[i] = 0;
     }
     for (int i = 0; i < 16; ++i)

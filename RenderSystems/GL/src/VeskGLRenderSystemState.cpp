@@ -192,7 +192,7 @@ void GLRenderSystem::_useLights(const LightList& lights, unsigned short limit)
     glLoadMatrixf(mat);
 
     size_t num = std::min<size_t>(limit, lights.size());
-    num = std::min<size_t>(num, 8);
+    num = std::min<size_t>(num, kMaxLights);
     for (size_t i = 0; i < num; ++i)
     {
         setGLLight(i, lights[i]);
@@ -205,7 +205,7 @@ void GLRenderSystem::_useLights(const LightList& lights, unsigned short limit)
     }
     mCurrentLights = static_cast<ushort>(num);
 
-    for (size_t i = 0; i < 8; ++i)
+    for (size_t i = 0; i < kMaxLights; ++i)
         if (mLights[i])
             setGLLightPositionDirection(mLights[i], static_cast<GLenum>(GL_LIGHT0 + i));
 

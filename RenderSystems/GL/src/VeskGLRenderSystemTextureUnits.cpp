@@ -165,7 +165,7 @@ void GLRenderSystem::_setTextureBlendMode(size_t unit, const LayerBlendModeEx& b
         return;
 
     ColourValue cv1, cv2;
-    const size_t slot = unit < 16 ? unit : 15;
+    const size_t slot = std::min(unit, kManualBlendColourSlots - 1);
     if (bm.blendType == LBT_COLOUR)
     {
         cv1 = bm.colourArg1;
