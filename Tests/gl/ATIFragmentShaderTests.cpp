@@ -182,6 +182,9 @@ protected:
             glSetFragmentShaderConstantATI(GL_CON_0_ATI + i, &c[i].r);
     }
 
+    /// Records the program, draws with it and compares the centre with `expected`.
+    void expectDrawn(const char* name, const char* program, V4 expected);
+
     RGB draw(GLuint shader)
     {
         Quad quad;
@@ -194,7 +197,7 @@ protected:
     }
 };
 
-bool near(const RGB& p, V4 expected, int tolerance = 2)
+bool looksLike(const RGB& p, V4 expected, int tolerance = 2)
 {
     V4 s = sat(expected);
     return std::abs(p.r - int(std::lround(s.r * 255))) <= tolerance &&
@@ -210,6 +213,15 @@ std::string show(V4 c)
            std::to_string(std::lround(s.b * 255));
 }
 
+}
+
+void ATIFragmentShader::expectDrawn(const char* name, const char* program, V4 expected)
+{
+    GLenum error = GL_NO_ERROR;
+    GLuint shader = record(program, &error);
+    ASSERT_NE(shader, 0u) << name << ": GL error 0x" << std::hex << error;
+    RGB p = draw(shader);
+    EXPECT_TRUE(looksLike(p, expected)) << name << ": drew " << show(p) << ", expected " << show(expected);
 }
 
 TEST_F(ATIFragmentShader, EveryAcceptedProgramOfTheCorpusBindsWithoutAGLError)
@@ -297,13 +309,7 @@ TEST_F(ATIFragmentShader, ProgramsDrawWhatThePixelShaderLanguageDefines)
     bindTextures();
     setConstants();
     for (const Case& c : cases)
-    {
-        GLenum error = GL_NO_ERROR;
-        GLuint shader = record(c.program, &error);
-        ASSERT_NE(shader, 0u) << c.name << ": GL error 0x" << std::hex << error;
-        RGB p = draw(shader);
-        EXPECT_TRUE(near(p, c.expected)) << c.name << ": drew " << show(p) << ", expected " << show(c.expected);
-    }
+        expectDrawn(c.name, c.program, c.expected);
 }
 
 TEST_F(ATIFragmentShader, DependentReadsInTheSecondPhase)
@@ -318,7 +324,7 @@ TEST_F(ATIFragmentShader, DependentReadsInTheSecondPhase)
          V4{0.75f, 0.5f, 0, 0}, V4{0, 1, 0, 1}},
         {"1.4 left", "ps.1.4\ntexcrd r0.rgb, t0\nmad r0.rgb, r0, c2_bias, c1\nphase\ntexld r1, r0\nmov r0, r1\n",
          V4{0.25f, 0.5f, 0, 0}, V4{1, 0, 0, 1}},
-        // a perturbed coordinate: u = 0.5 + c1.r * 2 - 1 ... from the first phase
+        // a perturbed coordinate: u = t1.u + (2 c1.r - 1) * 0.5, worked out in the first phase
         {"1.4 bump", "ps.1.4\ntexld r0, t0\ntexcrd r1.rgb, t1\nmad r1.rgb, c1_bx2, c2, r1\nphase\ntexld r1, r1\nmov r0, r1\n",
          V4{0.3f, 0.5f, 0, 0}, V4{1, 0, 0, 1}},
         {"1.4 bump right", "ps.1.4\ntexld r0, t0\ntexcrd r1.rgb, t1\nmad r1.rgb, c1_bx2, c2, r1\nphase\ntexld r1, r1\nmov r0, r1\n",
@@ -331,11 +337,7 @@ TEST_F(ATIFragmentShader, DependentReadsInTheSecondPhase)
     for (const Case& c : cases)
     {
         setConstants(C0, c.c1);
-        GLenum error = GL_NO_ERROR;
-        GLuint shader = record(c.program, &error);
-        ASSERT_NE(shader, 0u) << c.name << ": GL error 0x" << std::hex << error;
-        RGB p = draw(shader);
-        EXPECT_TRUE(near(p, c.expected)) << c.name << ": drew " << show(p) << ", expected " << show(c.expected);
+        expectDrawn(c.name, c.program, c.expected);
     }
 }
 
@@ -345,8 +347,8 @@ TEST_F(ATIFragmentShader, ADefinedConstantWinsOverTheSharedOne)
     setConstants(V4{1, 0, 0, 1});
     GLuint defined = record("ps.1.4\ndef c0, 0.25, 0.25, 0.25, 1\nmov r0, c0\n");
     ASSERT_NE(defined, 0u);
-    EXPECT_TRUE(near(draw(defined), all(0.25f)));
+    EXPECT_TRUE(looksLike(draw(defined), all(0.25f)));
     GLuint shared = record("ps.1.4\nmov r0, c0\n");
     ASSERT_NE(shared, 0u);
-    EXPECT_TRUE(near(draw(shared), V4{1, 0, 0, 1}));
+    EXPECT_TRUE(looksLike(draw(shared), V4{1, 0, 0, 1}));
 }
