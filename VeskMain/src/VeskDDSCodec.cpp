@@ -133,11 +133,6 @@ PixelFormat fromMasks(uint32 pfFlags, uint32 bitCount, const uint32 masks[4])
     return PF_UNKNOWN;
 }
 
-struct FreeDeleter
-{
-    void operator()(void* p) const { std::free(p); }
-};
-
 /** DirectDraw surfaces: 2D, cube maps and volumes with their mip chains; DXT1/3/5,
     packed RGB(A)/luminance formats told by their masks, legacy Direct3D format numbers,
     and the DX10 extension header with the DXGI formats the host can hold. */
@@ -245,9 +240,7 @@ public:
                         "DDS file " + name + " is truncated: " + StringConverter::toString(total) +
                             " bytes of pixels expected, " + StringConverter::toString(available) + " present",
                         kSource);
-        std::unique_ptr<unsigned char, FreeDeleter> pixels(static_cast<unsigned char*>(std::malloc(total)));
-        if (!pixels)
-            throw std::bad_alloc();
+        PixelMemory pixels = allocatePixels(total);
         if (stream.read(pixels.get(), total) != total)
             VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "DDS file " + name + " is truncated", kSource);
         int imageFlags = 0;

@@ -38,6 +38,14 @@
 namespace Vesk {
 namespace ImageCodecs {
 
+PixelMemory allocatePixels(size_t size)
+{
+    PixelMemory p(static_cast<unsigned char*>(std::malloc(size ? size : 1)));
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
 size_t remaining(const DataStream& stream)
 {
     return stream.size() > stream.tell() ? stream.size() - stream.tell() : 0;

@@ -6,8 +6,20 @@
 
 #include "VeskImage.h"
 
+#include <cstdlib>
+#include <memory>
+
 namespace Vesk {
 namespace ImageCodecs {
+
+struct FreeDeleter
+{
+    void operator()(void* p) const { std::free(p); }
+};
+/// Pixel memory from std::malloc, as Image::_set takes it; released into the image on success.
+typedef std::unique_ptr<unsigned char, FreeDeleter> PixelMemory;
+/// size bytes (size > 0) of pixel memory; raises std::bad_alloc when there are none.
+PixelMemory allocatePixels(size_t size);
 
 /// Bytes left in the stream from where it stands.
 size_t remaining(const DataStream& stream);

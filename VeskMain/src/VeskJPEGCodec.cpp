@@ -94,11 +94,6 @@ bool readPixels(JPEGJob& job, unsigned char* pixels, size_t rowBytes)
     return true;
 }
 
-struct FreeDeleter
-{
-    void operator()(void* p) const { std::free(p); }
-};
-
 class JPEGCodec : public ImageCodec
 {
 public:
@@ -140,9 +135,7 @@ public:
         // libjpeg's own working memory (a progressive file keeps every coefficient: two
         // bytes per sample) is held to what an image within the limits needs.
         job->cinfo.mem->max_memory_to_use = static_cast<long>(size * 2 + width * 64 * 4 + (size_t(16) << 20));
-        std::unique_ptr<unsigned char, FreeDeleter> pixels(static_cast<unsigned char*>(std::malloc(size)));
-        if (!pixels)
-            throw std::bad_alloc();
+        PixelMemory pixels = allocatePixels(size);
         if (!readPixels(*job, pixels.get(), rowBytes))
             fail(stream, kSource, "JPEG", job->message);
         out._set(width, height, 1, format, 0, 0, pixels.release(), size);

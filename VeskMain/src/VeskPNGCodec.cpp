@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace Vesk {
 namespace ImageCodecs {
@@ -105,11 +106,6 @@ bool readPixels(PNGJob& job, png_bytepp rows)
     return true;
 }
 
-struct FreeDeleter
-{
-    void operator()(void* p) const { std::free(p); }
-};
-
 class PNGCodec : public ImageCodec
 {
 public:
@@ -147,13 +143,11 @@ public:
             fail(stream, kSource, "PNG", "unsupported sample layout");
 
         const size_t size = rowBytes * job.height;
-        std::unique_ptr<unsigned char, FreeDeleter> pixels(static_cast<unsigned char*>(std::malloc(size)));
-        std::unique_ptr<png_bytep, FreeDeleter> rows(static_cast<png_bytepp>(std::malloc(sizeof(png_bytep) * job.height)));
-        if (!pixels || !rows)
-            throw std::bad_alloc();
+        PixelMemory pixels = allocatePixels(size);
+        std::vector<png_bytep> rows(job.height);
         for (png_uint_32 y = 0; y < job.height; ++y)
-            rows.get()[y] = pixels.get() + rowBytes * y;
-        if (!readPixels(job, rows.get()))
+            rows[y] = pixels.get() + rowBytes * y;
+        if (!readPixels(job, rows.data()))
             fail(stream, kSource, "PNG", job.message);
         out._set(job.width, job.height, 1, format, 0, 0, pixels.release(), size);
     }
