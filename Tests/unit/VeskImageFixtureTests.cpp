@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -291,5 +293,60 @@ TEST(ImageSafety, DecodeLimitsAreASettingCheckedBeforeDecoding)
                 EXPECT_NE(e.getDescription().find("outside the decode limits"), String::npos) << e.getDescription();
             }
         }
+    }
+}
+
+TEST(ImageSafety, EmptyAndTinyFilesOfEveryTypeAreRefused)
+{
+    const Bytes empty, tiny = {0x7e}, header = {'B', 'M', 0, 0};
+    const char* types[] = {"png", "jpg", "tga", "bmp", "dds"};
+    for (const char* type : types)
+        for (const Bytes* bytes : {&empty, &tiny, &header})
+        {
+            SCOPED_TRACE(testing::Message() << type << " of " << bytes->size() << " bytes");
+            try
+            {
+                Image img;
+                img.load(named(*bytes, "small.file"), type);
+                FAIL() << "loaded";
+            }
+            catch (const InvalidParametersException& e)
+            {
+                EXPECT_NE(e.getDescription().find("'small.file'"), String::npos) << e.getDescription();
+            }
+        }
+}
+
+TEST(JPEGFixtures, ProgressiveAndGreyFilesOfAnotherEncoderDecode)
+{
+    // Written by libjpeg-turbo's compressor (make_jpeg_fixtures.c); quality 95, so
+    // every sample comes back within a few steps of the formula.
+    struct Case
+    {
+        const char* file;
+        PixelFormat format;
+        size_t channels;
+    };
+    const Case cases[] = {{"progressive.jpg", PF_BYTE_RGB, 3}, {"grey.jpg", PF_L8, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        Image img;
+        img.load(named(imageFixture(c.file), c.file), "");
+        ASSERT_EQ(img.getFormat(), c.format);
+        ASSERT_EQ(img.getWidth(), 16u);
+        ASSERT_EQ(img.getHeight(), 12u);
+        double worst = 0;
+        for (size_t y = 0; y < 12; ++y)
+            for (size_t i = 0; i < 16 * c.channels; ++i)
+            {
+                const int want = static_cast<int>(i * 2 + y * 8);
+                worst = std::max(worst, std::abs(double(img.getData()[y * 16 * c.channels + i]) - want));
+            }
+        EXPECT_LE(worst, 6) << "largest difference from the source samples";
+        // Cut anywhere after the header, the file is refused rather than shown half decoded.
+        const Bytes& whole = imageFixture(c.file);
+        Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 3 / 4));
+        EXPECT_THROW(Image().load(named(cut, c.file), "jpg"), InvalidParametersException);
     }
 }

@@ -118,6 +118,13 @@ size_t mulOrMax(size_t a, size_t b)
     return (b && a > std::numeric_limits<size_t>::max() / b) ? std::numeric_limits<size_t>::max() : a * b;
 }
 
+/// stb's last failure; it has none to give when it refused without saying why.
+const char* failureReason()
+{
+    const char* why = stbi_failure_reason();
+    return why ? why : "not a valid file";
+}
+
 /// TGA and BMP: the header is read and checked here, the pixels decoded by stb.
 class STBIImageCodec : public ImageCodec
 {
@@ -139,9 +146,11 @@ public:
         const unsigned char* b = bytes.empty() ? 0 : &bytes[0];
         const int len = static_cast<int>(size);
 
+        if (!b)
+            fail(stream, src, type, "the file is empty");
         int w = 0, h = 0, comp = 0;
-        if (!b || !stbi_info_from_memory(b, len, &w, &h, &comp))
-            fail(stream, src, type, String("bad header: ") + stbi_failure_reason());
+        if (!stbi_info_from_memory(b, len, &w, &h, &comp))
+            fail(stream, src, type, String("bad header: ") + failureReason());
         checkDecodeLimits(stream, src, static_cast<size_t>(w), static_cast<size_t>(h), 1, 1);
         checkDataPresent(stream, src, static_cast<size_t>(w), static_cast<size_t>(h),
                          leastBytes(b, size, static_cast<size_t>(w) * static_cast<size_t>(h)), size);
@@ -149,7 +158,7 @@ public:
         int cw = 0, ch = 0;
         unsigned char* pixels = stbi_load_from_memory(b, len, &cw, &ch, &comp, 0);
         if (!pixels)
-            fail(stream, src, type, stbi_failure_reason());
+            fail(stream, src, type, failureReason());
         static const PixelFormat formats[5] = {PF_UNKNOWN, PF_L8, PF_BYTE_LA, PF_BYTE_RGB, PF_BYTE_RGBA};
         if (comp < 1 || comp > 4 || cw != w || ch != h)
         {

@@ -4,7 +4,8 @@
 streams) and a few TGA/BMP/DDS headers that claim far more pixels than they hold.
 
 The pixel values follow the formulas in Tests/unit/VeskImageFixtureTests.cpp, which
-decodes these files and compares. Run it again after changing a formula:
+decodes these files and compares. The two JPEG files beside them come from
+make_jpeg_fixtures.c (libjpeg-turbo's compressor). Run it again after changing a formula:
     python3 Tests/data/images/make_fixtures.py
 """
 import os
