@@ -34,8 +34,9 @@ public:
     void start() override;
     void stop() override;
     void* getProcAddress(const String& procname) override;
-    /// No X11 PBuffers yet: claiming them would pick a render-to-texture path that cannot run.
-    bool supportsPBuffers() override { return false; }
+    /// Whether the server offers PBuffer configurations (GLX 1.3).
+    bool supportsPBuffers() override { return mHasPBuffers; }
+    GLPBuffer* createPBuffer(PixelComponentType format, size_t width, size_t height) override;
     void initialiseExtensions() override;
     unsigned int getDisplayMonitorCount() const override;
 
@@ -67,6 +68,7 @@ private:
     bool mHasMultisample;
     bool mHasHardwareGamma;
     bool mHasSwapControl;
+    bool mHasPBuffers;
     mutable std::vector<X11Monitor> mMonitors;
 };
 
