@@ -362,6 +362,68 @@ TEST_F(RenderTextures, ObjectsMadeInAPBufferContextServeTheWindow)
 }
 
 namespace {
+/// A driver that cannot draw into one texture: its frame buffer objects are never complete.
+GLuint gRefused = 0;
+GLenum gStandIn = 0;
+PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC gRealCheck = 0;
+GLenum GLAPIENTRY refusingCheck(GLenum target)
+{
+    GLint name = 0;
+    glGetFramebufferAttachmentParameterivEXT(target, GL_COLOR_ATTACHMENT0_EXT,
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &name);
+    if (static_cast<GLuint>(name) == gRefused)
+        return GL_FRAMEBUFFER_UNSUPPORTED_EXT;
+    // Anything else is the blit's stand-in, bound as a 2D texture at this point.
+    GLint format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    gStandIn = static_cast<GLenum>(format);
+    return gRealCheck(target);
+}
+}
+
+TEST_F(RenderTextures, ScaledBlitsIntoFormatsAFrameBufferRefusesKeepTheirPrecision)
+{
+    bringUp("FBO");
+    gRealCheck = glCheckFramebufferStatusEXT;
+    seam.set(__glewCheckFramebufferStatusEXT, &refusingCheck);
+    // Halfway between two 8-bit steps: an 8-bit stand-in would be 0.002 off.
+    const float v = 31.5f / 255.0f;
+    struct Case
+    {
+        PixelFormat format, source;
+        GLenum readFormat;
+        int channels;
+        GLenum standIn;
+        float value, tolerance;
+    };
+    const Case cases[] = {
+        {PF_FLOAT16_R, PF_FLOAT32_R, GL_LUMINANCE, 1, GL_RGBA16F_ARB, v, 0.0003f},
+        {PF_FLOAT32_R, PF_FLOAT32_R, GL_LUMINANCE, 1, GL_RGBA32F_ARB, v, 0.0001f},
+        {PF_SHORT_GR, PF_FLOAT32_GR, GL_LUMINANCE_ALPHA, 2, GL_RGBA16, v, 0.0001f},
+        {PF_R8G8B8, PF_FLOAT32_RGB, GL_RGB, 3, GL_RGBA8, 32.0f / 255.0f, 0.0001f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(PixelUtil::getFormatName(c.format));
+        TexturePtr t = TextureManager::getSingleton().createManual(
+            "precise", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, TEX_TYPE_2D, 8, 8, 1, 0, c.format,
+            TU_STATIC_WRITE_ONLY);
+        gRefused = glName(t);
+        gStandIn = 0;
+        std::vector<float> src(4 * 4 * c.channels, c.value);
+        t->getBuffer(0, 0)->blitFromMemory(PixelBox(4, 4, 1, c.source, src.data()), Box(0, 0, 8, 8));
+        EXPECT_EQ(gStandIn, c.standIn) << std::hex << gStandIn;
+        std::vector<float> got(8 * 8 * c.channels, -1);
+        glBindTexture(GL_TEXTURE_2D, glName(t));
+        glGetTexImage(GL_TEXTURE_2D, 0, c.readFormat, GL_FLOAT, got.data());
+        for (size_t i : {size_t(0), got.size() / 2, got.size() - 1})
+            EXPECT_NEAR(got[i], c.value, c.tolerance) << "value " << i;
+        EXPECT_EQ(glGetError(), kNoError);
+        TextureManager::getSingleton().remove(t);
+    }
+}
+
+namespace {
 /// Brings GL up with a preferred mode and, optionally, without a capability.
 class StrategyAtBringUp : public ::testing::Test
 {

@@ -41,7 +41,10 @@ GLContext* X11PBuffer::getContext() { return mContext; }
 
 GLXFBConfig X11PBuffer::chooseConfig(int bits, bool isFloat) const
 {
+    // Double buffered: Mesa's software path cannot present into a single-buffered PBuffer
+    // (the server refuses the image with BadMatch, which ends the process).
     const int attribs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT,
+                           GLX_DOUBLEBUFFER,  True,
                            GLX_RENDER_TYPE,   isFloat ? GLX_RGBA_FLOAT_BIT_ARB : GLX_RGBA_BIT,
                            GLX_RED_SIZE,      bits,
                            GLX_GREEN_SIZE,    bits,
