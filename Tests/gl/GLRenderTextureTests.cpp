@@ -314,11 +314,11 @@ TEST_F(RenderTextures, PBuffersSharedPerChannelTypeAndGrown)
     glBindTexture(GL_TEXTURE_2D, glName(half));
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, rgba.data());
     const float want[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-    const size_t far = (31 * 32 + 31) * 4, near = (1 * 32 + 1) * 4;
+    const size_t farProbe = (31 * 32 + 31) * 4, nearProbe = (1 * 32 + 1) * 4;
     for (int i = 0; i < 4; ++i)
     {
-        EXPECT_NEAR(rgba[far + i], want[i], 0.01f) << "channel " << i;
-        EXPECT_NEAR(rgba[near + i], 1.0f, 0.01f) << "corner channel " << i;
+        EXPECT_NEAR(rgba[farProbe + i], want[i], 0.01f) << "channel " << i;
+        EXPECT_NEAR(rgba[nearProbe + i], 1.0f, 0.01f) << "corner channel " << i;
     }
     EXPECT_EQ(glGetError(), kNoError);
     EXPECT_GE(e.log->indexOf(creating), 0);

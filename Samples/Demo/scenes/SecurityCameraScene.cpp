@@ -40,12 +40,12 @@ public:
           mSideWall(makeBox(Vector3(-6.2f, -2, -8), Vector3(-6, 3.5f, 4), rgba(0.62f, 0.68f, 0.75f))),
           mPlinth(makeBox(Vector3(-0.7f, -2, -3.7f), Vector3(0.7f, -0.9f, -2.3f), rgba(0.9f, 0.9f, 0.88f))),
           mCameraBody(makeBox(Vector3(-0.3f, -0.18f, -0.2f), Vector3(0.3f, 0.18f, 0.45f), rgba(0.2f, 0.2f, 0.22f))),
-          mStand(makeBox(Vector3(2.1f, -2, -0.95f), Vector3(2.3f, -0.4f, -0.75f), rgba(0.25f, 0.25f, 0.25f))),
-          mBezel(makeBox(Vector3(0.85f, -0.55f, -1.02f), Vector3(3.55f, 1.5f, -0.92f), rgba(0.12f, 0.12f, 0.12f))),
+          mStand(makeBox(Vector3(3.5f, -2, 0.05f), Vector3(3.7f, -0.4f, 0.25f), rgba(0.25f, 0.25f, 0.25f))),
+          mBezel(makeBox(Vector3(2.25f, -0.55f, -0.02f), Vector3(4.95f, 1.5f, 0.08f), rgba(0.12f, 0.12f, 0.12f))),
           mScreen(makeScreen())
     {
         for (int i = 0; i < 3; ++i)
-            mCrates.emplace_back(makeBox(Vector3(-4.5f + 1.1f * i, -2, -6.5f), Vector3(-3.7f + 1.1f * i, -1.1f + 0.4f * i, -5.7f),
+            mCrates.emplace_back(makeBox(Vector3(1.6f + 1.1f * i, -2, -7.0f), Vector3(2.4f + 1.1f * i, -1.1f + 0.4f * i, -6.2f),
                                          rgba(0.8f - 0.25f * i, 0.35f + 0.2f * i, 0.3f + 0.25f * i)));
         mLight.setType(Light::LT_POINT);
         mLight.setPosition(Vector3(1, 3, 1));
@@ -53,8 +53,10 @@ public:
         mLight.setAttenuation(40, 1.0f, 0.02f, 0.0f);
 
         // The camera's picture: a render-target texture whose one slice is its render target.
+        // Half floats: with PBuffers that gives it a PBuffer of its own (8-bit pictures that
+        // fit the window are drawn in the window).
         mPicture = TextureManager::getSingleton().createManual("security camera", kMediaGroup, TEX_TYPE_2D, 256,
-                                                                256, 0, PF_A8R8G8B8, TU_RENDERTARGET);
+                                                                256, 0, PF_FLOAT16_RGBA, TU_RENDERTARGET);
         mCamera = mPicture->getBuffer()->getRenderTarget();
         // Drawn from the window's update, before the window itself: with framebuffer copies the
         // picture is drawn in the window's back buffer, which the window then draws over.
@@ -85,13 +87,14 @@ public:
     {
         const bool fromCamera = vp->getTarget() == mCamera;
         Matrix4 proj;
-        mRs->_makeProjectionMatrix(Radian(Degree(fromCamera ? 62.0f : 55.0f)),
+        mRs->_makeProjectionMatrix(Radian(Degree(fromCamera ? 48.0f : 55.0f)),
                                    static_cast<Real>(vp->getActualWidth()) / vp->getActualHeight(), 0.3f, 40.0f,
                                    proj);
         mRs->_setProjectionMatrix(proj);
-        const Vector3 cameraAt(-5.3f, 2.9f, 2.8f);
-        mRs->_setViewMatrix(fromCamera ? lookAt(cameraAt, Vector3(0, -1.0f, -3.0f))
-                                       : lookAt(Vector3(3.6f, 1.2f, 5.2f), Vector3(-0.2f, -0.2f, -2.2f)));
+        // The camera hangs in the far left corner, looking down at the plinth and the room.
+        const Vector3 cameraAt(-5.4f, 3.0f, -7.4f);
+        mRs->_setViewMatrix(fromCamera ? lookAt(cameraAt, Vector3(0.3f, -1.2f, -2.4f))
+                                       : lookAt(Vector3(2.4f, 1.0f, 7.2f), Vector3(-0.2f, -0.2f, -3.0f)));
 
         mRs->setLightingEnabled(true);
         mRs->setAmbientLight(0.35f, 0.35f, 0.38f);
@@ -119,7 +122,7 @@ public:
         // The camera itself, turned towards the plinth; it does not see its own body.
         if (!fromCamera)
         {
-            mRs->_setWorldMatrix(translation(cameraAt.x, cameraAt.y, cameraAt.z) * rotation(-0.85f, 0.45f));
+            mRs->_setWorldMatrix(translation(cameraAt.x, cameraAt.y, cameraAt.z) * rotation(0.83f, 0.5f));
             mRs->_render(mCameraBody.op());
         }
 
@@ -138,8 +141,8 @@ private:
     static Mesh makeScreen()
     {
         // Just in front of the bezel; the picture's top row at the top of the screen.
-        const Vector3 corner[4] = {Vector3(1.0f, -0.4f, -0.9f), Vector3(3.4f, -0.4f, -0.9f),
-                                   Vector3(3.4f, 1.35f, -0.9f), Vector3(1.0f, 1.35f, -0.9f)};
+        const Vector3 corner[4] = {Vector3(2.4f, -0.4f, 0.1f), Vector3(4.8f, -0.4f, 0.1f),
+                                   Vector3(4.8f, 1.35f, 0.1f), Vector3(2.4f, 1.35f, 0.1f)};
         const Vector3 uv[4] = {Vector3(0, 1, 0), Vector3(1, 1, 0), Vector3(1, 0, 0), Vector3(0, 0, 0)};
         const float none[4][2] = {};
         return makeQuad(corner, uv, none, rgba(0.75f, 1.0f, 0.8f), 1);
