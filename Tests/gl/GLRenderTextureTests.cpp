@@ -488,6 +488,10 @@ TEST_F(StrategyAtBringUp, EachModeAndAForcedModeTheDriverCannotServe)
         t->getBuffer(0, 0)->getRenderTarget()->getCustomAttribute("GLCONTEXT", &context);
         EXPECT_EQ(context != 0, c.pbuffers);
         EXPECT_EQ(e.rs->getCapabilities()->getNumMultiRenderTargets(), 1);
+        // Several targets at once need frame buffer objects: nothing is made or attached.
+        const size_t targets = e.rs->getRenderTargets().size();
+        EXPECT_THROW(e.rs->createMultiRenderTarget("mrt"), UnimplementedException);
+        EXPECT_EQ(e.rs->getRenderTargets().size(), targets);
         EXPECT_EQ(glGetError(), kNoError);
         TextureManager::getSingleton().removeAll();
         t.reset();
