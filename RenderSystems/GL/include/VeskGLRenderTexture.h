@@ -68,6 +68,10 @@ public:
     ~GLRenderTexture() override;
 
     bool requiresTextureFlipping() const override { return true; }
+
+protected:
+    /// "TARGET" of the render textures whose picture is copied into the level: surface and slice.
+    void writeTarget(void* data) const;
 };
 
 /// A render texture drawn in the current window's back buffer and copied into the texture.

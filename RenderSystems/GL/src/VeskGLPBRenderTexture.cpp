@@ -31,11 +31,7 @@ GLPBRenderTexture::~GLPBRenderTexture() { mManager->releasePBuffer(mPBufferForma
 void GLPBRenderTexture::getCustomAttribute(const String& name, void* data)
 {
     if (name == "TARGET")
-    {
-        GLSurfaceDesc& desc = *static_cast<GLSurfaceDesc*>(data);
-        desc.pixelBuffer = static_cast<GLHardwarePixelBuffer*>(mBuffer);
-        desc.depthSlice = static_cast<uint32>(mZOffset);
-    }
+        writeTarget(data);
     else if (name == "GLCONTEXT")
     {
         // Looked up every time: the PBuffer of the type may have been replaced by a larger one.

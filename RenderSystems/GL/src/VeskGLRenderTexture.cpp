@@ -70,6 +70,14 @@ GLRenderTexture::GLRenderTexture(const String& name, const GLSurfaceDesc& target
 
 GLRenderTexture::~GLRenderTexture() {}
 
+void GLRenderTexture::writeTarget(void* data) const
+{
+    // The sample count stays as the caller set it.
+    GLSurfaceDesc& desc = *static_cast<GLSurfaceDesc*>(data);
+    desc.pixelBuffer = static_cast<GLHardwarePixelBuffer*>(mBuffer);
+    desc.depthSlice = static_cast<uint32>(mZOffset);
+}
+
 // ---------------------------------------------------------------------------
 
 GLCopyingRenderTexture::GLCopyingRenderTexture(const String& name, const GLSurfaceDesc& target,
@@ -81,11 +89,7 @@ GLCopyingRenderTexture::GLCopyingRenderTexture(const String& name, const GLSurfa
 void GLCopyingRenderTexture::getCustomAttribute(const String& name, void* data)
 {
     if (name == "TARGET")
-    {
-        GLSurfaceDesc& desc = *static_cast<GLSurfaceDesc*>(data);
-        desc.pixelBuffer = static_cast<GLHardwarePixelBuffer*>(mBuffer);
-        desc.depthSlice = static_cast<uint32>(mZOffset);
-    }
+        writeTarget(data);
 }
 
 GLCopyingRTTManager::GLCopyingRTTManager() {}
