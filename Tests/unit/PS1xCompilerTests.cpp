@@ -9,6 +9,8 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,39 @@ TEST(Compiler2Pass, NumbersInEveryFormStrtodReads)
     TinyLang lang;
     EXPECT_FALSE(lang.compile("a 0xg c"));
     EXPECT_FALSE(lang.compile("a 1e c"));
+}
+
+TEST(Compiler2Pass, NumbersAreReadAsStrtodReadsThemInTheCLocale)
+{
+    // Random texts over the characters numbers are made of: the same length consumed
+    // and the same value as the C library's strtod (this process runs in the "C" locale).
+#if defined(_WIN32)
+    const char alphabet[] = "0123456789.eE+-";  // the Windows C library reads no hex, inf or nan
+#else
+    const char alphabet[] = "0123456789.eE+-xXpPabcdfinINAFty()";
+#endif
+    std::mt19937 random(20);
+    int compared = 0;
+    for (int i = 0; i < 100000; ++i)
+    {
+        std::string text;
+        const size_t length = 1 + random() % 16;
+        for (size_t k = 0; k < length; ++k)
+            text += alphabet[random() % (sizeof(alphabet) - 1)];
+        char* end = nullptr;
+        const double expected = std::strtod(text.c_str(), &end);
+        double value = 0;
+        const int consumed = Compiler2Pass::readNumber(text.c_str(), value);
+        ASSERT_EQ(consumed, end - text.c_str()) << text;
+        if (consumed == 0)
+            continue;
+        ++compared;
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(value)) << text;
+        else
+            EXPECT_EQ(value, expected) << text;
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 /// Switches LC_NUMERIC to a locale whose decimal separator is a comma, for one scope.

@@ -1,9 +1,11 @@
 #include "Compiler2Pass.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -205,12 +207,14 @@ int Compiler2Pass::readNumber(const char* text, double& value)
     const bool hex = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
     if (hex)
     {
+        // strtod takes "0x" as the start of a hex number only when hex digits follow.
         const char* digits = p + 2;
-        if (*digits != '+' && *digits != '-')
+        const bool hexDigits = std::isxdigit(static_cast<unsigned char>(digits[0])) ||
+                               (digits[0] == '.' && std::isxdigit(static_cast<unsigned char>(digits[1])));
+        if (hexDigits)
             r = std::from_chars(digits, end, result, std::chars_format::hex);
-        if (*digits == '+' || *digits == '-' || r.ec == std::errc::invalid_argument)
+        if (!hexDigits || r.ec == std::errc::invalid_argument)
         {
-            // "0x" without hex digits after it: strtod reads the "0".
             result = 0;
             r.ptr = p + 1;
             r.ec = std::errc();
@@ -224,24 +228,38 @@ int Compiler2Pass::readNumber(const char* text, double& value)
         return 0;
     if (r.ec == std::errc::result_out_of_range)
     {
-        // What strtod gives: infinity on overflow, zero on underflow.
-        bool negativeExponent = false;
-        bool nonZeroInteger = false;
-        bool inFraction = false;
-        for (const char* c = hex ? p + 2 : p; c < r.ptr; ++c)
+        // What strtod gives: infinity on overflow, zero on underflow. Which one it is
+        // follows from the magnitude: the place of the first significant digit plus the
+        // exponent (in digits; a hex digit is 4 binary places, its exponent binary).
+        const char* c = hex ? p + 2 : p;
+        long magnitude = 0;
+        bool seenPoint = false, seenDigit = false;
+        for (; c < r.ptr && (std::isxdigit(static_cast<unsigned char>(*c)) || *c == '.'); ++c)
         {
-            if ((!hex && (*c == 'e' || *c == 'E')) || (hex && (*c == 'p' || *c == 'P')))
-            {
-                negativeExponent = c[1] == '-';
+            if (!hex && (*c == 'e' || *c == 'E'))
                 break;
-            }
             if (*c == '.')
-                inFraction = true;
-            else if (!inFraction && *c != '0')
-                nonZeroInteger = true;
+                seenPoint = true;
+            else if (*c != '0' || seenDigit)
+            {
+                if (!seenDigit && seenPoint)
+                    break;  // the first significant digit after the point
+                seenDigit = true;
+                if (!seenPoint)
+                    ++magnitude;
+            }
+            else if (seenPoint)
+                --magnitude;  // a zero between the point and the first significant digit
         }
-        const bool underflow = negativeExponent || !nonZeroInteger;
-        result = underflow ? 0.0 : std::numeric_limits<double>::infinity();
+        const char marker = hex ? 'p' : 'e';
+        while (c < r.ptr && std::tolower(static_cast<unsigned char>(*c)) != marker)
+            ++c;
+        long exponent = c < r.ptr ? std::strtol(c + 1, 0, 10) : 0;
+        exponent = std::max(-1000000L, std::min(exponent, 1000000L));
+        if (hex)
+            magnitude *= 4;
+        const bool overflow = magnitude + exponent > 0;
+        result = overflow ? std::numeric_limits<double>::infinity() : 0.0;
     }
     value = negative ? -result : result;
     return int(r.ptr - text);
