@@ -221,6 +221,8 @@ public:
     /// Updates every auto-updated active target.
     virtual void _updateAllRenderTargets(bool swapBuffers = true);
     virtual void _swapAllRenderTargetBuffers(bool waitForVsync = true);
+    /// The active, auto-updated targets in the order they are updated and swapped.
+    std::vector<RenderTarget*> _getUpdateOrder() const;
 
     void setWaitForVerticalBlank(bool enabled) { mVSync = enabled; }
     bool getWaitForVerticalBlank() const { return mVSync; }
