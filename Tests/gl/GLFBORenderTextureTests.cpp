@@ -542,4 +542,11 @@ TEST_F(FBORenderTextures, RenderTexturesAreUpdatedBeforeTheWindowsThatShowThem)
     EXPECT_EQ(order[3], window);
     e.rs->destroyRenderTarget("a mrt");
     glrs(e)->destroyRenderWindow(second);
+
+    // A multisampled render texture is resolved as soon as the host has drawn it, before the
+    // windows (which are swapped later, or not at all here).
+    TexturePtr ms = renderTarget("resolved", 16, 16, PF_A8R8G8B8, TEX_TYPE_2D, 1, 4);
+    targetOf(ms)->addViewport()->setBackgroundColour(kMagenta);
+    e.rs->_updateAllRenderTargets(false);
+    EXPECT_EQ(readLevel(GL_TEXTURE_2D, GL_TEXTURE_2D, glName(ms), 16, 16, 1), std::vector<uint32>(256, argb(kMagenta)));
 }

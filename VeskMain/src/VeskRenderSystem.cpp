@@ -167,15 +167,19 @@ std::vector<RenderTarget*> RenderSystem::_getUpdateOrder() const
 
 void RenderSystem::_updateAllRenderTargets(bool swapBuffers)
 {
-    // A copy: a listener may create or destroy targets.
+    // A copy: a listener may create or destroy targets. Off-screen targets are swapped as
+    // soon as they are drawn: their swap is no flip but what makes the picture usable (a
+    // multisample resolve), and the windows drawn after them show it in this frame.
     for (RenderTarget* t : _getUpdateOrder())
-        t->update(swapBuffers);
+        t->update(swapBuffers || !dynamic_cast<RenderWindow*>(t));
 }
 
 void RenderSystem::_swapAllRenderTargetBuffers(bool waitForVsync)
 {
+    // Off-screen targets were swapped when they were updated.
     for (RenderTarget* t : _getUpdateOrder())
-        t->swapBuffers(waitForVsync);
+        if (dynamic_cast<RenderWindow*>(t))
+            t->swapBuffers(waitForVsync);
 }
 
 void RenderSystem::_setTextureUnitSettings(size_t unit, TextureUnitState& tl)
