@@ -107,8 +107,10 @@ public:
 
 private:
     void detectFBOFormats();
-    bool _tryFormat(GLenum depthFormat, GLenum stencilFormat);
-    bool _tryPackedFormat(GLenum packedFormat);
+    /// Whether the bound frame buffer object completes with these depth and stencil render buffers (0 for none).
+    bool _tryFormat(GLuint depthRenderBuffer, GLuint stencilRenderBuffer);
+    /// Whether it completes with one packed depth-stencil render buffer at both points.
+    bool _tryPackedFormat(GLuint packedRenderBuffer);
 
     FormatProperties mProps[PF_COUNT];
     std::map<RBFormat, RBRef> mRenderBufferMap;

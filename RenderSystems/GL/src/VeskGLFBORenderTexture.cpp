@@ -112,57 +112,79 @@ void GLFBOManager::unbind(RenderTarget*)
 // ---------------------------------------------------------------------------
 // The probe
 
-bool GLFBOManager::_tryFormat(GLenum depthFormat, GLenum stencilFormat)
+bool GLFBOManager::_tryFormat(GLuint depthRB, GLuint stencilRB)
 {
-    GLuint depthRB = 0, stencilRB = 0;
     bool failed = false;
-    if (depthFormat)
-    {
-        glGenRenderbuffersEXT(1, &depthRB);
-        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depthRB);
-        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, depthFormat, 16, 16);
+    if (depthRB)
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depthRB);
-    }
-    if (stencilFormat)
+    if (stencilRB)
     {
-        glGenRenderbuffersEXT(1, &stencilRB);
-        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, stencilRB);
-        // Some drivers refuse stencil-only storage outright, with an error rather than a status.
         glGetError();
-        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, stencilFormat, 16, 16);
-        if (glGetError() != GL_NO_ERROR)
-            failed = true;
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, stencilRB);
-        if (glGetError() != GL_NO_ERROR)
-            failed = true;
+        failed = glGetError() != GL_NO_ERROR;
     }
     const GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
-    if (depthRB)
-        glDeleteRenderbuffersEXT(1, &depthRB);
-    if (stencilRB)
-        glDeleteRenderbuffersEXT(1, &stencilRB);
     return status == GL_FRAMEBUFFER_COMPLETE_EXT && !failed;
 }
 
-bool GLFBOManager::_tryPackedFormat(GLenum packedFormat)
+bool GLFBOManager::_tryPackedFormat(GLuint packedRB)
 {
-    // Requires GL_EXT_packed_depth_stencil (the driver refuses the format otherwise).
-    GLuint rb = 0;
-    glGenRenderbuffersEXT(1, &rb);
-    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rb);
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, packedFormat, 16, 16);
     glGetError();
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, rb);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, packedRB);
     const bool depthOk = glGetError() == GL_NO_ERROR;
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, rb);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, packedRB);
     const bool stencilOk = glGetError() == GL_NO_ERROR;
     const GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
-    glDeleteRenderbuffersEXT(1, &rb);
     return status == GL_FRAMEBUFFER_COMPLETE_EXT && depthOk && stencilOk;
+}
+
+namespace {
+
+/** The probe's depth and stencil render buffers, 16 x 16, made once for every format: the
+    answer is the same as with buffers made per try, at a fraction of the cost. A storage the
+    driver refuses with an error leaves its buffer out (0). */
+struct ProbeBuffers
+{
+    GLuint depth[GLFBOManager::kDepthFormatCount] = {};
+    GLuint stencil[GLFBOManager::kStencilFormatCount] = {};
+
+    ProbeBuffers()
+    {
+        make(depth, GLFBOManager::depthFormats, GLFBOManager::kDepthFormatCount);
+        make(stencil, GLFBOManager::stencilFormats, GLFBOManager::kStencilFormatCount);
+    }
+    ~ProbeBuffers()
+    {
+        for (GLuint rb : depth)
+            if (rb)
+                glDeleteRenderbuffersEXT(1, &rb);
+        for (GLuint rb : stencil)
+            if (rb)
+                glDeleteRenderbuffersEXT(1, &rb);
+    }
+    static void make(GLuint* names, const GLenum* formats, size_t count)
+    {
+        for (size_t i = 1; i < count; ++i)
+        {
+            glGenRenderbuffersEXT(1, &names[i]);
+            glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, names[i]);
+            // Some drivers refuse stencil-only (or packed) storage outright, with an error rather than a status.
+            glGetError();
+            glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, formats[i], 16, 16);
+            if (glGetError() != GL_NO_ERROR)
+            {
+                glDeleteRenderbuffersEXT(1, &names[i]);
+                names[i] = 0;
+            }
+        }
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    }
+};
+
 }
 
 void GLFBOManager::detectFBOFormats()
@@ -173,6 +195,7 @@ void GLFBOManager::detectFBOFormats()
     glGetIntegerv(GL_READ_BUFFER, &oldReadBuffer);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
     glGetIntegerv(GL_RENDERBUFFER_BINDING_EXT, &oldRenderbuffer);
+    const ProbeBuffers buffers;
 
     for (size_t x = 0; x < PF_COUNT; ++x)
     {
@@ -229,9 +252,12 @@ void GLFBOManager::detectFBOFormats()
         String line = "FBO " + PixelUtil::getFormatName(format) + " depth/stencil support: ";
         for (size_t d = 0; d < kDepthFormatCount; ++d)
         {
+            // A format whose storage was refused cannot complete anything.
+            if (d != 0 && !buffers.depth[d])
+                continue;
             if (d == kPackedDepthIndex)
             {
-                if (_tryPackedFormat(depthFormats[d]))
+                if (_tryPackedFormat(buffers.depth[d]))
                 {
                     line += "Packed-D" + StringConverter::toString(depthBits[d]) + "S8 ";
                     props.modes.push_back(Mode{d, 0});
@@ -240,7 +266,9 @@ void GLFBOManager::detectFBOFormats()
             }
             for (size_t s = 0; s < kStencilFormatCount; ++s)
             {
-                if (_tryFormat(depthFormats[d], stencilFormats[s]))
+                if (s != 0 && !buffers.stencil[s])
+                    continue;
+                if (_tryFormat(buffers.depth[d], buffers.stencil[s]))
                 {
                     line += "D" + StringConverter::toString(depthBits[d]) + "S" +
                             StringConverter::toString(stencilBits[s]) + " ";
