@@ -12,6 +12,7 @@
 #include "VeskTestPictures.h"
 
 #include "VeskException.h"
+#include "VeskGLEntryPoints.h"
 #include "VeskGLFBOMultiRenderTarget.h"
 #include "VeskGLFBORenderTexture.h"
 #include "VeskGLHardwarePixelBuffer.h"
@@ -549,4 +550,75 @@ TEST_F(FBORenderTextures, RenderTexturesAreUpdatedBeforeTheWindowsThatShowThem)
     targetOf(ms)->addViewport()->setBackgroundColour(kMagenta);
     e.rs->_updateAllRenderTargets(false);
     EXPECT_EQ(readLevel(GL_TEXTURE_2D, GL_TEXTURE_2D, glName(ms), 16, 16, 1), std::vector<uint32>(256, argb(kMagenta)));
+}
+
+namespace {
+int gDeletedRenderbuffers = 0;
+PFNGLDELETERENDERBUFFERSEXTPROC gRealDeleteRenderbuffers = 0;
+void GLAPIENTRY countingDeleteRenderbuffers(GLsizei n, const GLuint* names)
+{
+    gDeletedRenderbuffers += n;
+    gRealDeleteRenderbuffers(n, names);
+}
+}
+
+TEST(FBOManagerEnd, RenderBuffersStillHeldAreReportedAndDeleted)
+{
+    Engine e("GLFBORenderTextureTests-end.log");
+    e.root->initialise(false);
+    e.root->createRenderWindow("main", 32, 32, false);
+    auto* manager = dynamic_cast<GLFBOManager*>(glrs(e)->_getRTTManager());
+    ASSERT_NE(manager, nullptr);
+    // Held by no frame buffer object: nobody will give it back.
+    manager->requestRenderBuffer(GL_DEPTH_COMPONENT16, 8, 8, 0);
+    manager->requestRenderBuffer(GL_DEPTH_COMPONENT16, 8, 8, 0);
+    ASSERT_EQ(manager->getRenderBufferRefCount(GL_DEPTH_COMPONENT16, 8, 8, 0), 2u);
+
+    DriverSeam seam;
+    gRealDeleteRenderbuffers = __glewDeleteRenderbuffersEXT;
+    gDeletedRenderbuffers = 0;
+    seam.set(__glewDeleteRenderbuffersEXT, &countingDeleteRenderbuffers);
+    e.root->shutdown();
+    seam.restore();
+    EXPECT_EQ(gDeletedRenderbuffers, 1) << "the one render buffer, once";
+    EXPECT_TRUE(e.log->contains("GL: Warning! GLFBOManager destructor called, but not all renderbuffers were released."));
+    EXPECT_EQ(GLRTTManager::getSingletonPtr(), nullptr);
+}
+
+TEST_F(FBORenderTextures, CoreEntryPointsStandInForMissingExtensions)
+{
+    // A driver with GL 3.0 frame buffer objects but none of the EXT extensions: the EXT names
+    // the render-to-texture code calls are pointed at the core functions.
+    ASSERT_TRUE(GLEW_VERSION_3_0);
+    DriverSeam seam;
+    for (GLboolean* flag : {&__GLEW_EXT_framebuffer_object, &__GLEW_EXT_framebuffer_blit,
+                            &__GLEW_EXT_framebuffer_multisample})
+        seam.disable(*flag);
+    seam.set(__glewBindFramebufferEXT, nullptr);
+    seam.set(__glewGenFramebuffersEXT, nullptr);
+    seam.set(__glewFramebufferTexture2DEXT, nullptr);
+    seam.set(__glewCheckFramebufferStatusEXT, nullptr);
+    seam.set(__glewRenderbufferStorageEXT, nullptr);
+    seam.set(__glewBlitFramebufferEXT, nullptr);
+    seam.set(__glewRenderbufferStorageMultisampleEXT, nullptr);
+    chooseGLEntryPoints(*e.rs->getCapabilities(), 0);
+    EXPECT_EQ(reinterpret_cast<void*>(__glewBindFramebufferEXT), reinterpret_cast<void*>(__glewBindFramebuffer));
+    EXPECT_EQ(reinterpret_cast<void*>(__glewBlitFramebufferEXT), reinterpret_cast<void*>(__glewBlitFramebuffer));
+    EXPECT_EQ(reinterpret_cast<void*>(__glewRenderbufferStorageMultisampleEXT),
+              reinterpret_cast<void*>(__glewRenderbufferStorageMultisample));
+
+    // And they draw: a plain and a multisampled render texture through the core calls.
+    for (uint fsaa : {0u, 4u})
+    {
+        TexturePtr t = renderTarget("core" + std::to_string(fsaa), 32, 32, PF_A8R8G8B8, TEX_TYPE_2D, 1, fsaa);
+        EXPECT_EQ(fboOf(targetOf(t))->getFSAA(), static_cast<GLsizei>(fsaa));
+        paint(targetOf(t), kCyan, kRed);
+        targetOf(t)->swapBuffers();
+        backToWindow();
+        std::vector<uint32> px = readLevel(GL_TEXTURE_2D, GL_TEXTURE_2D, glName(t), 32, 32, 1);
+        EXPECT_EQ(checkPicture(px.data(), 32, 32, argb(kCyan), argb(kRed)), "") << fsaa << " samples";
+        TextureManager::getSingleton().remove(t);
+    }
+    TextureManager::getSingleton().removeAll();
+    seam.restore();
 }
