@@ -496,6 +496,50 @@ TEST_F(FBORenderTextures, MultisampledTexturesAreResolvedOnSwap)
 }
 
 namespace {
+GLenum gStatus = 0;
+GLenum GLAPIENTRY fixedStatus(GLenum) { return gStatus; }
+}
+
+TEST_F(FBORenderTextures, AnIncompleteFrameBufferIsRefusedByItsStatusAndLeavesNothing)
+{
+    // Statuses this driver does not give for these textures, through the seam.
+    struct Case
+    {
+        GLenum status;
+        const char* text;
+    } const cases[] = {
+        {GL_FRAMEBUFFER_UNSUPPORTED_EXT, "All framebuffer formats with this texture internal format unsupported"},
+        {GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT,
+         "Framebuffer incomplete or other FBO status error: GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT"},
+        {GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT,
+         "Framebuffer incomplete or other FBO status error: GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT"},
+    };
+    const size_t targets = e.rs->getRenderTargets().size();
+    for (const Case& c : cases)
+    {
+        DriverSeam seam;
+        gStatus = c.status;
+        seam.set(__glewCheckFramebufferStatusEXT, &fixedStatus);
+        try
+        {
+            renderTarget("refused", 32, 32);
+            ADD_FAILURE() << "no exception for " << c.text;
+        }
+        catch (const InvalidParametersException& ex)
+        {
+            EXPECT_EQ(ex.getSource(), "GLFrameBufferObject::initialise");
+            EXPECT_EQ(ex.getDescription(), c.text);
+        }
+        seam.restore();
+        EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING_EXT), 0) << "the window draws into its own frame buffer after it";
+        EXPECT_EQ(manager->getRenderBufferCount(), 0u) << "no render buffer kept";
+        EXPECT_EQ(e.rs->getRenderTargets().size(), targets) << "no render texture kept";
+        EXPECT_FALSE(TextureManager::getSingleton().resourceExists("refused"));
+        EXPECT_EQ(glGetError(), kNoError);
+    }
+}
+
+namespace {
 int gGenFramebuffers = 0;
 PFNGLGENFRAMEBUFFERSEXTPROC gRealGenFramebuffers = 0;
 void GLAPIENTRY countingGenFramebuffers(GLsizei n, GLuint* names)
