@@ -103,7 +103,7 @@ TEST(Plugin, RegistersItsRenderSystemAndReloads)
         EXPECT_EQ(e.root->getInstalledPlugins()[0]->getName(), "GL RenderSystem");
         EXPECT_EQ(e.rs->getName(), "OpenGL Rendering Subsystem");
         EXPECT_TRUE(e.log->contains("OpenGL Rendering Subsystem created."));
-        EXPECT_EQ(e.rs->getConfigOptions().size(), 9u);
+        EXPECT_EQ(e.rs->getConfigOptions().size(), 10u);
     }
 }
 

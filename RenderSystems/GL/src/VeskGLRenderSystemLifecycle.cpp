@@ -3,6 +3,7 @@
 #include "VeskException.h"
 #include "VeskGLCapabilities.h"
 #include "VeskGLContext.h"
+#include "VeskGLDebugOutput.h"
 #include "VeskGLDefaultHardwareBufferManager.h"
 #include "VeskGLEntryPoints.h"
 #include "VeskGLGpuProgram.h"
@@ -15,6 +16,31 @@
 #include "VeskViewport.h"
 
 namespace Vesk {
+
+namespace {
+
+/// With the option "Debug Output", the current context's driver messages go to the log.
+void enableDebugOutput(const GLSupport& support, bool announce)
+{
+    if (!support.debugOutputRequested())
+        return;
+    const String via = installGLDebugOutput();
+    if (!announce)
+        return;
+    LogManager& log = LogManager::getSingleton();
+    if (via.empty())
+    {
+        log.logMessage("Debug Output: the driver offers neither GL_KHR_debug nor GL_ARB_debug_output");
+        return;
+    }
+    GLint flags = 0;
+    if (GLEW_VERSION_3_0)
+        glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    log.logMessage("Debug Output: driver messages through " + via +
+                   ((flags & GL_CONTEXT_FLAG_DEBUG_BIT) ? " (debug context)" : " (not a debug context)"));
+}
+
+}
 
 RenderWindow* GLRenderSystem::_initialise(bool autoCreateWindow, const String& windowTitle)
 {
@@ -149,6 +175,8 @@ void GLRenderSystem::initialiseContext(RenderWindow* primary)
 
     // The loader's result is not examined: missing entry points leave their flags clear.
     glewInit();
+    // From here on, before capability detection's queries.
+    enableDebugOutput(*mGLSupport, true);
 }
 
 RenderSystemCapabilities* GLRenderSystem::createRenderSystemCapabilities() const
@@ -257,6 +285,7 @@ void GLRenderSystem::_oneTimeContextInitialization()
             LogManager::getSingleton().logMessage("Using FSAA from GL_ARB_multisample extension.");
         }
     }
+    enableDebugOutput(*mGLSupport, false);
 }
 
 void GLRenderSystem::_switchContext(GLContext* context)

@@ -223,7 +223,7 @@ void X11Window::create(const String& name, unsigned int width, unsigned int heig
         mGLXContext = externalContext;
     else
     {
-        mGLXContext = glXCreateNewContext(mDisplay, mFBConfig, GLX_RGBA_TYPE, previous, True);
+        mGLXContext = mSupport.createContext(mFBConfig, previous);
         if (!mGLXContext)
             VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "glXCreateNewContext failed", "X11Window::create");
     }
