@@ -7,9 +7,11 @@
 #include "VeskGLContext.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskGLSupport.h"
+#include "VeskGLTextureManager.h"
 #include "VeskPlugin.h"
 #include "VeskRenderTexture.h"
 #include "VeskRenderWindow.h"
+#include "VeskResourceGroupManager.h"
 
 #include <GL/glew.h>
 
@@ -353,4 +355,34 @@ TEST(Cycles, TenBringUpsDoNotGrowTheHeap)
     // Well below what one window, context and capability set take.
     EXPECT_LT(end, start + 512 * 1024) << "start " << start << " end " << end;
     EXPECT_TRUE(e.rs->getRenderTargets().empty());
+}
+
+TEST(Shutdown, DeletesTexturesWhileTheirShareGroupLives)
+{
+    // The windows (and their contexts) go first at shutdown, the texture manager later.
+    // A context the test keeps in the same share group shows whether the manager's
+    // deletions reached GL: names deleted with no context current would still exist.
+    Engine e("GLLifecycleTests-teardown.log");
+    e.root->initialise(false);
+    NameValuePairList params;
+    params["border"] = "none";
+    RenderWindow* w = e.root->createRenderWindow("main", 32, 32, false, &params);
+    std::unique_ptr<GLContext> watcher(contextOf(w)->clone());
+
+    const GLuint warning = static_cast<GLTextureManager&>(TextureManager::getSingleton()).getWarningTextureName();
+    TexturePtr t = TextureManager::getSingleton().createManual(
+        "held by the manager", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, TEX_TYPE_2D, 8, 8, 1, 0,
+        PF_A8R8G8B8);
+    GLuint texture = 0;
+    t->getCustomAttribute("GLID", &texture);
+    t.reset();
+    ASSERT_TRUE(glIsTexture(texture));
+    ASSERT_TRUE(glIsTexture(warning));
+
+    e.root->shutdown();
+    EXPECT_EQ(currentGLContext(), nullptr) << "the teardown context is released";
+    watcher->setCurrent();
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_FALSE(glIsTexture(warning));
+    watcher->releaseContext();
 }

@@ -58,7 +58,30 @@ void GLRenderSystem::reinitialise()
 
 void GLRenderSystem::shutdown()
 {
+    // The host's shutdown destroys the windows and their contexts; the managers deleted
+    // after it still own GL objects (textures, buffers). A context of the same share
+    // group that no window owns is current while they go, so that their names are
+    // really deleted rather than sent to no context at all.
+    GLContext* teardown = 0;
+    if (mMainContext)
+    {
+        try
+        {
+            teardown = mMainContext->clone();
+        }
+        catch (const Exception& e)
+        {
+            LogManager::getSingleton().logMessage("GL: no context for the teardown: " + e.getDescription());
+        }
+    }
+
     RenderSystem::shutdown();
+
+    if (teardown)
+    {
+        teardown->setCurrent();
+        mCurrentContext = teardown;
+    }
 
     // Managers in their order; the program and render-to-texture managers come with their subsystems.
     mGpuProgramManager = 0;
@@ -77,6 +100,13 @@ void GLRenderSystem::shutdown()
 
     delete mTextureManager;
     mTextureManager = 0;
+
+    if (teardown)
+    {
+        teardown->releaseContext();
+        mCurrentContext = 0;
+        delete teardown;
+    }
 
     mGLInitialised = false;
 }
