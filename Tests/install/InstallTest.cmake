@@ -51,8 +51,14 @@ if(NOT by_variable STREQUAL by_target OR NOT EXISTS ${by_variable} OR NOT plugin
 endif()
 
 file(GLOB app ${WORK_DIR}/app-build/vesk-installed-app ${WORK_DIR}/app-build/vesk-installed-app.exe)
+set(app_args)
+if(TOOLCHAIN)
+  # Under Wine the package's Unix path is reached through drive Z:.
+  string(REPLACE "/" "\\" windows_path "Z:${by_target}")
+  set(app_args "${windows_path}")
+endif()
 check("running the application" ${CMAKE_COMMAND} -E chdir ${WORK_DIR}/app-build
-      ${CMAKE_COMMAND} -E env ${VESK_TEST_ENV} ${VESK_EMULATOR} ${app})
+      ${CMAKE_COMMAND} -E env ${VESK_TEST_ENV} ${VESK_EMULATOR} ${app} ${app_args})
 message(STATUS "${last_output}")
 check("running the installed vesk-gl-info" ${CMAKE_COMMAND} -E chdir ${WORK_DIR}
       ${CMAKE_COMMAND} -E env ${VESK_TEST_ENV} ${VESK_EMULATOR} ${tool} --json)

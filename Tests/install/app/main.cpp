@@ -14,15 +14,17 @@
 int main(int argc, char** argv)
 {
     using namespace Vesk;
-    const char* log = argc > 1 ? argv[1] : "vesk-installed-app.log";
+    // The plug-in as the package names it, unless given (a cross build run elsewhere).
+    const char* plugin = argc > 1 ? argv[1] : VESK_GL_PLUGIN;
+    const char* log = "vesk-installed-app.log";
     try
     {
         Root root(log);
-        root.loadPlugin(VESK_GL_PLUGIN);
+        root.loadPlugin(plugin);
         RenderSystem* rs = root.getRenderSystemByName("OpenGL Rendering Subsystem");
         if (!rs)
         {
-            std::fprintf(stderr, "no GL render system in %s\n", VESK_GL_PLUGIN);
+            std::fprintf(stderr, "no GL render system in %s\n", plugin);
             return 1;
         }
         root.setRenderSystem(rs);
