@@ -10,18 +10,9 @@
 # The trace, the replay's snapshots and a report stay in BUILD_DIR/trace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${VESK_JOBS:-$(nproc)}
-
-if [ $# -ge 1 ]; then
-    build=$1
-else
-    bash scripts/install-deps.sh
-    cmake --preset release >/dev/null
-    cmake --build --preset release -j"$jobs" --target VeskDemo RenderSystem_GL
-    build=build/release
-fi
+. scripts/release-demo.sh
+vesk_release_demo "$@"
 command -v apitrace >/dev/null || { echo "check-trace: apitrace is not installed (scripts/install-deps.sh)" >&2; exit 2; }
-[ -x "$build/bin/VeskDemo" ] || { echo "check-trace: no demo in $build/bin" >&2; exit 2; }
 
 out=$(cd "$build" && pwd)/trace
 rm -rf "$out"

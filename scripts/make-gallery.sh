@@ -8,17 +8,8 @@
 #   scripts/make-gallery.sh BUILD_DIR    uses the demo already built in BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${VESK_JOBS:-$(nproc)}
-
-if [ $# -ge 1 ]; then
-    build=$1
-else
-    bash scripts/install-deps.sh
-    cmake --preset release >/dev/null
-    cmake --build --preset release -j"$jobs" --target VeskDemo RenderSystem_GL
-    build=build/release
-fi
-[ -x "$build/bin/VeskDemo" ] || { echo "make-gallery: no demo in $build/bin" >&2; exit 2; }
+. scripts/release-demo.sh
+vesk_release_demo "$@"
 
 . scripts/xvfb.sh
 vesk_start_xvfb
