@@ -17,6 +17,13 @@
 
 #include <thread>
 
+#if defined(_WIN32)
+#   define WIN32_LEAN_AND_MEAN
+#   include <windows.h>
+#else
+#   include <X11/Xlib.h>
+#endif
+
 #if defined(__has_feature)
 #   if __has_feature(address_sanitizer)
 #       define VESK_ASAN 1
@@ -382,7 +389,39 @@ TEST(Shutdown, DeletesTexturesWhileTheirShareGroupLives)
     e.root->shutdown();
     EXPECT_EQ(currentGLContext(), nullptr) << "the teardown context is released";
     watcher->setCurrent();
+    ASSERT_NE(currentGLContext(), nullptr) << "the watching context outlives the windows";
     EXPECT_FALSE(glIsTexture(texture));
     EXPECT_FALSE(glIsTexture(warning));
     watcher->releaseContext();
+}
+
+TEST(HiddenWindow, IsNeverShownAndItsContextWorks)
+{
+    Engine e("GLLifecycleTests-hidden.log");
+    e.root->initialise(false);
+    NameValuePairList params;
+    params["hidden"] = "true";
+    params["border"] = "none";
+    RenderWindow* w = e.root->createRenderWindow("hidden", 32, 32, false, &params);
+
+    // What the window system says, not what the window believes.
+#if defined(_WIN32)
+    HWND handle = 0;
+    w->getCustomAttribute("WINDOW", &handle);
+    EXPECT_FALSE(IsWindowVisible(handle));
+#else
+    EXPECT_FALSE(w->isVisible()) << "the window is not mapped";
+#endif
+    ASSERT_NE(currentGLContext(), nullptr);
+    EXPECT_NE(glGetString(GL_RENDERER), nullptr);
+    EXPECT_TRUE(e.rs->getCapabilities()->hasCapability(CAP_VBO)) << "the bring-up ran on the hidden window";
+
+    // The default stays a shown window.
+    RenderWindow* shown = e.root->createRenderWindow("shown", 32, 32, false, 0);
+#if defined(_WIN32)
+    shown->getCustomAttribute("WINDOW", &handle);
+    EXPECT_TRUE(IsWindowVisible(handle));
+#else
+    EXPECT_TRUE(shown->isVisible());
+#endif
 }

@@ -163,6 +163,9 @@ void Win32Window::create(const String& name, unsigned int width, unsigned int he
             style = WS_VISIBLE | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
         else
             style = kResizableStyle;
+        // A hidden window is created without being shown; its context works all the same.
+        if (common.hidden && !mIsFullScreen)
+            style &= ~static_cast<DWORD>(WS_VISIBLE);
 
         int outerWidth = static_cast<int>(width), outerHeight = static_cast<int>(height);
         if (mIsFullScreen)

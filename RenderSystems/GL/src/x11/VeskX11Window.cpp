@@ -207,7 +207,9 @@ void X11Window::create(const String& name, unsigned int width, unsigned int heig
                 LogManager::getSingleton().logMessage("ChangeDisplaySettings failed", LML_CRITICAL);
         }
 
-        XMapWindow(mDisplay, mWindow);
+        // A hidden window is never mapped; its context works all the same.
+        if (!common.hidden || mIsFullScreen)
+            XMapWindow(mDisplay, mWindow);
         XSync(mDisplay, False);
         WindowEventUtilities::_addRenderWindow(this);
         LogManager::getSingleton().logMessage("Created X11Window '" + mName + "' : " +
