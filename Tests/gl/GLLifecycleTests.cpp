@@ -374,7 +374,7 @@ TEST(Shutdown, DeletesTexturesWhileTheirShareGroupLives)
     NameValuePairList params;
     params["border"] = "none";
     RenderWindow* w = e.root->createRenderWindow("main", 32, 32, false, &params);
-    std::unique_ptr<GLContext> watcher(contextOf(w)->clone());
+    std::unique_ptr<GLContext> watcher(contextOf(w)->cloneIndependent());
 
     const GLuint warning = static_cast<GLTextureManager&>(TextureManager::getSingleton()).getWarningTextureName();
     TexturePtr t = TextureManager::getSingleton().createManual(

@@ -68,7 +68,7 @@ void GLRenderSystem::shutdown()
     {
         try
         {
-            teardown = mMainContext->clone();
+            teardown = mMainContext->cloneIndependent();
         }
         catch (const Exception& e)
         {
