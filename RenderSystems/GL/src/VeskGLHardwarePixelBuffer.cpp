@@ -336,6 +336,17 @@ void GLTextureBuffer::upload(const PixelBox& data, const Box& dest)
         if (data.format != mFormat || !data.isConsecutive())
             VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Compressed images must be consecutive, in the source format",
                         "GLTextureBuffer::upload");
+        // S3TC (GL_EXT_texture_compression_s3tc) replaces whole 4 x 4 blocks: a box must
+        // start on a block and end on one or at the level's edge, or GL refuses it and
+        // leaves the surface as it was.
+        const auto blockAligned = [](size_t start, size_t end, size_t extent) {
+            return start % 4 == 0 && (end % 4 == 0 || end == extent);
+        };
+        if (!blockAligned(dest.left, dest.right, mWidth) ||
+            (mTarget != GL_TEXTURE_1D && !blockAligned(dest.top, dest.bottom, mHeight)))
+            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                        "Compressed sub-images must start on a 4 x 4 block and end on one or at the edge of the level",
+                        "GLTextureBuffer::upload");
         // Compressed data is never decoded to sRGB on its way in.
         const GLenum format = GLPixelUtil::getClosestGLInternalFormat(mFormat, false);
         const GLsizei size = static_cast<GLsizei>(data.getConsecutiveSize());
