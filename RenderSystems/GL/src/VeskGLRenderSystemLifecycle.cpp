@@ -72,7 +72,8 @@ void GLRenderSystem::shutdown()
         }
         catch (const Exception& e)
         {
-            LogManager::getSingleton().logMessage("GLRenderSystem::shutdown: no context of its own for the teardown: " + e.getDescription());
+            LogManager::getSingleton().logMessage(
+                "GLRenderSystem::shutdown: no context of its own for the teardown: " + e.getDescription());
         }
     }
 
