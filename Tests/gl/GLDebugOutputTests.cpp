@@ -47,7 +47,9 @@ TEST(DebugOutput, DriverErrorsReachTheLogFromEveryContext)
     GLint flags = 0;
     glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
     EXPECT_TRUE(flags & GL_CONTEXT_FLAG_DEBUG_BIT);
-    EXPECT_TRUE(driverLines(e).empty()) << "bring-up itself makes no GL errors: " << driverLines(e)[0].text;
+    // The driver may remark on what the bring-up's probes try; it reports no error.
+    for (const auto& l : driverLines(e))
+        EXPECT_EQ(l.text.find(", type Error,"), String::npos) << l.text;
 
     e.log->clear();
     glEnable(kNoSuchCapability);
