@@ -4,6 +4,7 @@
 #include "VeskBlendMode.h"
 #include "VeskColourValue.h"
 #include "VeskCommon.h"
+#include "VeskGpuProgram.h"
 #include "VeskConfigOptionMap.h"
 #include "VeskLight.h"
 #include "VeskMath.h"
@@ -239,11 +240,29 @@ public:
     virtual void initialiseFromRenderSystemCapabilities(RenderSystemCapabilities* caps,
                                                         RenderTarget* primary) = 0;
 
+    // GPU programs: one bound per stage, with the parameter set last sent for it.
+    /// Binds a program for its stage; the device part binds it in the device first.
+    virtual void bindGpuProgram(GpuProgram* prg);
+    /// Returns a stage to the fixed pipeline.
+    virtual void unbindGpuProgram(GpuProgramType gptype);
+    virtual bool isGpuProgramBound(GpuProgramType gptype);
+    /** Sends a parameter set to the stage's bound program: the constants whose variability
+        meets the mask. With the global bit set the shared parameter sets are copied in first. */
+    virtual void bindGpuProgramParameters(GpuProgramType gptype, GpuProgramParametersSharedPtr params,
+                                          uint16 variabilityMask) = 0;
+    /// Sends the pass-iteration constant of the stage's active parameters.
+    virtual void bindGpuProgramPassIterationParameters(GpuProgramType gptype) = 0;
+    /// The parameter set last sent for a stage (null after an unbind).
+    const GpuProgramParametersSharedPtr& getActiveGpuProgramParameters(GpuProgramType gptype) const;
+
 protected:
     /// Sends the planes to the device.
     virtual void setClipPlanesImpl(const PlaneList& planes) = 0;
-    /// Moves to the next pass iteration; false when the current draw is done.
+    /** Moves to the next pass iteration, counting it in each stage's pass-iteration
+        constant and sending that; false when the current draw is done. */
     bool updatePassIterationRenderState();
+    /// The active parameter set of a stage (the slot itself).
+    GpuProgramParametersSharedPtr& activeParametersSlot(GpuProgramType gptype);
 
     virtual void fireEvent(const String& name, const NameValuePairList* params = 0);
 
@@ -273,7 +292,12 @@ protected:
     ColourValue mManualBlendColours[16][2];
     bool mTexProjRelative;
     Vector3 mTexProjRelativeOrigin;
+    bool mVertexProgramBound;
     bool mGeometryProgramBound;
+    bool mFragmentProgramBound;
+    GpuProgramParametersSharedPtr mActiveVertexGpuProgramParameters;
+    GpuProgramParametersSharedPtr mActiveGeometryGpuProgramParameters;
+    GpuProgramParametersSharedPtr mActiveFragmentGpuProgramParameters;
     bool mDerivedDepthBias;
     float mDerivedDepthBiasBase;
     float mDerivedDepthBiasMultiplier;

@@ -1,6 +1,30 @@
 #include "VeskGLGpuProgram.h"
 
+#include "VeskException.h"
+#include "VeskLogManager.h"
+#include "VeskStringConverter.h"
+
+#include <algorithm>
+
 namespace Vesk {
+
+GLGpuProgram::GLGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group,
+                           bool isManual, ManualResourceLoader* loader)
+    : GpuProgram(creator, name, handle, group, isManual, loader), mProgramID(0), mGLTarget(0)
+{
+    if (createParamDictionary("GLGpuProgram"))
+        setupBaseParamDictionary();
+}
+
+GLGpuProgram::~GLGpuProgram()
+{
+    // Here, not in the base: the most derived unloadImpl must still exist when it runs.
+    unload();
+}
+
+void GLGpuProgram::bindProgramParameters(GpuProgramParametersSharedPtr, uint16) {}
+
+void GLGpuProgram::bindProgramPassIterationParameters(GpuProgramParametersSharedPtr) {}
 
 GLuint GLGpuProgram::getFixedAttributeIndex(VertexElementSemantic semantic, uint32 index)
 {
@@ -37,6 +61,200 @@ bool GLGpuProgram::isAttributeValid(VertexElementSemantic semantic, uint32)
     default:
         return false;
     }
+}
+
+const float* GLGpuProgram::registerValues(const FloatConstantList& floats, size_t pos, size_t remaining,
+                                          float pad[4])
+{
+    if (remaining >= 4 && pos + 4 <= floats.size())
+        return &floats[pos];
+    const size_t inArray = pos < floats.size() ? floats.size() - pos : 0;
+    const size_t n = std::min(std::min<size_t>(remaining, 4), inArray);
+    std::fill(pad, pad + 4, 0.0f);
+    std::copy(floats.begin() + pos, floats.begin() + pos + n, pad);
+    return pad;
+}
+
+// ---------------------------------------------------------------------------
+// ARB assembly programs
+
+GLenum getGLShaderType(GpuProgramType programType)
+{
+    switch (programType)
+    {
+    case GPT_FRAGMENT_PROGRAM: return GL_FRAGMENT_PROGRAM_ARB;
+    case GPT_GEOMETRY_PROGRAM: return GL_GEOMETRY_PROGRAM_NV;
+    case GPT_VERTEX_PROGRAM:
+    default: return GL_VERTEX_PROGRAM_ARB;
+    }
+}
+
+GLArbGpuProgram::GLArbGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle,
+                                 const String& group, bool isManual, ManualResourceLoader* loader)
+    : GLGpuProgram(creator, name, handle, group, isManual, loader)
+{
+    // Requires GL_ARB_vertex_program or GL_ARB_fragment_program.
+    glGenProgramsARB(1, &mProgramID);
+}
+
+GLArbGpuProgram::~GLArbGpuProgram()
+{
+    unload();
+    // A program never loaded still owns the name its constructor generated.
+    if (mProgramID)
+    {
+        glDeleteProgramsARB(1, &mProgramID);
+        mProgramID = 0;
+    }
+}
+
+void GLArbGpuProgram::setType(GpuProgramType t)
+{
+    GpuProgram::setType(t);
+    mGLTarget = getGLShaderType(t);
+}
+
+size_t programErrorLine(const String& source, GLint position, const String& errorText)
+{
+    // "line 3, char 7: ..." (Mesa) or "line 3, column 7: ..." (NVIDIA): the driver knows best.
+    if (errorText.compare(0, 5, "line ") == 0)
+    {
+        size_t end = 5;
+        size_t line = 0;
+        while (end < errorText.size() && errorText[end] >= '0' && errorText[end] <= '9' && line < 100000000)
+            line = line * 10 + static_cast<size_t>(errorText[end++] - '0');
+        if (end > 5 && line > 0)
+            return line;
+    }
+    // Otherwise the position is a byte offset into the source.
+    if (position < 0 || static_cast<size_t>(position) > source.size())
+        return 0;
+    return 1 + static_cast<size_t>(std::count(source.begin(), source.begin() + position, '\n'));
+}
+
+String sourceLine(const String& source, size_t lineNumber)
+{
+    size_t start = 0;
+    for (size_t line = 1; line < lineNumber; ++line)
+    {
+        start = source.find('\n', start);
+        if (start == String::npos)
+            return String();
+        ++start;
+    }
+    size_t end = source.find('\n', start);
+    String text = source.substr(start, end == String::npos ? String::npos : end - start);
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    return text;
+}
+
+void GLArbGpuProgram::loadFromSource()
+{
+    if (glGetError() == GL_INVALID_OPERATION)
+        LogManager::getSingleton().logMessage("Invalid Operation before loading program " + mName, LML_NORMAL, false);
+
+    // A reload gets a fresh name: the one unload deleted may have been handed out again.
+    if (!mProgramID)
+        glGenProgramsARB(1, &mProgramID);
+
+    glBindProgramARB(mGLTarget, mProgramID);
+    glProgramStringARB(mGLTarget, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(mSource.length()),
+                       mSource.c_str());
+
+    if (glGetError() == GL_INVALID_OPERATION)
+    {
+        GLint errPos = -1;
+        glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errPos);
+        const GLubyte* glErr = glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+        String message = "Cannot load GL vertex program " + mName + ".  Line " +
+                         StringConverter::toString(static_cast<int>(errPos), 0, ' ') + ":\n" +
+                         (glErr ? reinterpret_cast<const char*>(glErr) : "");
+        const size_t line = programErrorLine(mSource, errPos, glErr ? reinterpret_cast<const char*>(glErr) : "");
+        if (line > 0 && line <= static_cast<size_t>(std::count(mSource.begin(), mSource.end(), '\n')) + 1)
+        {
+            if (message.empty() || message.back() != '\n')
+                message += "\n";
+            message += "source line " + StringConverter::toString(static_cast<unsigned long>(line)) + ": " +
+                       sourceLine(mSource, line);
+        }
+        // Nothing of the failed load stays bound.
+        glBindProgramARB(mGLTarget, 0);
+        VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, message, mName);
+    }
+    // Loaded, but maybe not for the hardware: such a program may run in software or not at all.
+    GLint underNativeLimits = GL_TRUE;
+    glGetProgramivARB(mGLTarget, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &underNativeLimits);
+    if (!underNativeLimits)
+        LogManager::getSingleton().logMessage("Warning: GL program " + mName +
+                                              " exceeds the driver's native limits and may run in software");
+    glBindProgramARB(mGLTarget, 0);
+}
+
+void GLArbGpuProgram::unloadImpl()
+{
+    if (mProgramID)
+        glDeleteProgramsARB(1, &mProgramID);
+    mProgramID = 0;
+}
+
+void GLArbGpuProgram::bindProgram()
+{
+    glEnable(mGLTarget);
+    glBindProgramARB(mGLTarget, mProgramID);
+}
+
+void GLArbGpuProgram::unbindProgram()
+{
+    glBindProgramARB(mGLTarget, 0);
+    glDisable(mGLTarget);
+}
+
+void GLArbGpuProgram::bindProgramParameters(GpuProgramParametersSharedPtr params, uint16 mask)
+{
+    // The target follows the type as it is now, whatever set the type last.
+    const GLenum target = getGLShaderType(getType());
+    // Held for the walk: the map is shared with the program.
+    GpuLogicalBufferStructPtr floatStruct = params->getFloatLogicalBufferStruct();
+    if (!floatStruct)
+        return;
+    const FloatConstantList& floats = params->getFloatConstantList();
+    float pad[4];
+    for (const auto& kv : floatStruct->map)
+    {
+        const GpuLogicalIndexUse& use = kv.second;
+        if (!(use.variability & mask))
+            continue;
+        GLuint reg = static_cast<GLuint>(kv.first);
+        for (size_t sent = 0; sent < use.currentSize; sent += 4, ++reg)
+            glProgramLocalParameter4fvARB(target, reg,
+                                          registerValues(floats, use.physicalIndex + sent, use.currentSize - sent, pad));
+    }
+}
+
+void GLArbGpuProgram::bindProgramPassIterationParameters(GpuProgramParametersSharedPtr params)
+{
+    if (!params->hasPassIterationNumber())
+        return;
+    const size_t physicalIndex = params->getPassIterationNumberIndex();
+    const size_t logicalIndex = params->getFloatLogicalIndexForPhysicalIndex(physicalIndex);
+    // Set by name only: no register to send it to.
+    if (logicalIndex == GPU_INDEX_NONE)
+        return;
+    float pad[4];
+    glProgramLocalParameter4fvARB(getGLShaderType(getType()), static_cast<GLuint>(logicalIndex),
+                                  registerValues(params->getFloatConstantList(), physicalIndex, 4, pad));
+}
+
+GpuProgram* createGLArbGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle,
+                                  const String& group, bool isManual, ManualResourceLoader* loader,
+                                  GpuProgramType gptype, const String& syntaxCode)
+{
+    // The host allocator's new: a throwing constructor releases the storage itself.
+    GLArbGpuProgram* ret = new GLArbGpuProgram(creator, name, handle, group, isManual, loader);
+    ret->setType(gptype);
+    ret->setSyntaxCode(syntaxCode);
+    return ret;
 }
 
 }

@@ -10,6 +10,7 @@
 #include "VeskGLHardwareVertexBuffer.h"
 #include "VeskGLHardwareOcclusionQuery.h"
 #include "VeskGLGpuProgram.h"
+#include "VeskGLGpuProgramManager.h"
 #include "VeskGLSupport.h"
 #include "VeskGLTexture.h"
 #include "VeskGLTextureManager.h"
@@ -122,7 +123,10 @@ void GLRenderSystem::shutdown()
 {
     RenderSystem::shutdown();
 
-    // Managers in their order; the program and render-to-texture managers come with their subsystems.
+    // Managers in their order; the render-to-texture manager comes with its subsystem.
+    // The bound programs go with the program manager.
+    mCurrentVertexProgram = mCurrentFragmentProgram = mCurrentGeometryProgram = 0;
+    delete mGpuProgramManager;
     mGpuProgramManager = 0;
     delete mHardwareBufferManager;
     mHardwareBufferManager = 0;
@@ -280,7 +284,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     else
         mHardwareBufferManager = new GLDefaultHardwareBufferManager();
 
-    // Here the GPU program manager gets a factory per supported syntax code.
+    mGpuProgramManager = new GLGpuProgramManager();
+    registerGLProgramFactories(*mGpuProgramManager, *caps);
 
     if (caps->isShaderProfileSupported("glsl"))
         log.logMessage("GLSL support detected");

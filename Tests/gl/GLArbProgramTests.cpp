@@ -1,0 +1,497 @@
+// ARB assembly programs on the real driver: loading from the resource groups with
+// the driver's error position, constants reaching the local parameters, binding
+// through the render system, generic attributes and pass iterations in pictures.
+
+#include "VeskTestSupport.h"
+
+#include "VeskDriverSeam.h"
+#include "VeskTestMedia.h"
+
+#include "VeskException.h"
+#include "VeskGLGpuProgram.h"
+#include "VeskGLGpuProgramManager.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskHardwareBufferManager.h"
+#include "VeskRenderWindow.h"
+#include "VeskResourceGroupManager.h"
+#include "VeskViewport.h"
+
+#include <GL/glew.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace Vesk;
+using VeskTest::Engine;
+using VeskTest::RGB;
+
+namespace {
+
+const char* kConstantColourVP = "!!ARBvp1.0\n"
+                                "PARAM colour = program.local[0];\n"
+                                "MOV result.position, vertex.position;\n"
+                                "MOV result.color, colour;\n"
+                                "END\n";
+
+const char* kConstantColourFP = "!!ARBfp1.0\n"
+                                "PARAM colour = program.local[0];\n"
+                                "MOV result.color, colour;\n"
+                                "END\n";
+
+/// A quad over part of clip space, with optional generic attributes per corner.
+struct Quad
+{
+    std::unique_ptr<VertexData> vertices;
+    RenderOperation op;
+
+    /// `extra` semantics get 4 floats each, the same at every corner.
+    Quad(float x0, float y0, float x1, float y1,
+         const std::vector<std::pair<VertexElementSemantic, Vector4>>& extra = {})
+        : vertices(new VertexData())
+    {
+        VertexDeclaration* decl = vertices->vertexDeclaration;
+        decl->addElement(0, 0, VET_FLOAT3, VES_POSITION);
+        size_t offset = 12;
+        for (const auto& e : extra)
+        {
+            decl->addElement(0, offset, VET_FLOAT4, e.first);
+            offset += 16;
+        }
+        const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        std::vector<float> data;
+        for (const auto& c : corners)
+        {
+            data.insert(data.end(), {c[0], c[1], 0.0f});
+            for (const auto& e : extra)
+                data.insert(data.end(), {e.second.x, e.second.y, e.second.z, e.second.w});
+        }
+        HardwareVertexBufferSharedPtr vb = HardwareBufferManager::getSingleton().createVertexBuffer(
+            offset, 4, HardwareBuffer::HBU_STATIC_WRITE_ONLY);
+        vb->writeData(0, data.size() * sizeof(float), data.data());
+        vertices->vertexBufferBinding->setBinding(0, vb);
+        vertices->vertexStart = 0;
+        vertices->vertexCount = 4;
+        op.vertexData = vertices.get();
+        op.operationType = RenderOperation::OT_TRIANGLE_FAN;
+        op.useIndexes = false;
+    }
+};
+
+String loadError(const GpuProgramPtr& p)
+{
+    try
+    {
+        p->load();
+    }
+    catch (const InternalErrorException& e)
+    {
+        EXPECT_EQ(e.getSource(), p->getName());
+        return e.getDescription();
+    }
+    catch (const Exception& e)
+    {
+        return "unexpected " + e.getFullDescription();
+    }
+    return "no exception";
+}
+
+GLint boundProgram(GLenum target)
+{
+    GLint id = -1;
+    glGetProgramivARB(target, GL_PROGRAM_BINDING_ARB, &id);
+    return id;
+}
+
+std::vector<float> local(GLenum target, GLuint index)
+{
+    GLfloat v[4] = {-7, -7, -7, -7};
+    glGetProgramLocalParameterfvARB(target, index, v);
+    return std::vector<float>(v, v + 4);
+}
+
+bool looksLike(const RGB& p, int r, int g, int b, int tol = 2)
+{
+    return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
+}
+
+class ArbPrograms : public ::testing::Test
+{
+protected:
+    Engine e{"GLArbProgramTests.log"};
+    RenderWindow* win = 0;
+    Viewport* vp = 0;
+    String dir;
+    const int size = 64;
+
+    void SetUp() override { bringUp(); }
+
+    void bringUp()
+    {
+        e.root->initialise(false);
+        NameValuePairList params{{"border", "none"}};
+        win = e.root->createRenderWindow("programs", size, size, false, &params);
+        vp = win->addViewport();
+        e.rs->_setViewport(vp);
+        e.rs->_setCullingMode(CULL_NONE);
+        e.rs->_setDepthBufferCheckEnabled(false);
+        e.rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH, ColourValue::Black);
+        ASSERT_NE(GpuProgramManager::getSingletonPtr(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        if (HasFailure() && win)
+            win->writeContentsToFile(VeskTest::artifactPath(
+                String(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png"));
+        if (!dir.empty())
+        {
+            ResourceGroupManager::getSingleton().removeResourceLocation(dir);
+            if (!HasFailure())
+                std::filesystem::remove_all(dir);
+        }
+    }
+
+    GpuProgramManager& mgr() { return GpuProgramManager::getSingleton(); }
+    GLRenderSystem& rs() { return *static_cast<GLRenderSystem*>(e.rs); }
+    RGB at(int x, int y) { return VeskTest::readPixel(x, y, size); }
+
+    /// Writes a program file into a resource location of its own and creates the program from it.
+    GpuProgramPtr fromFile(const String& name, const String& source, GpuProgramType type, const String& syntax)
+    {
+        if (dir.empty())
+        {
+            dir = VeskTest::makeTempDir("programs");
+            ResourceGroupManager::getSingleton().addResourceLocation(dir);
+        }
+        std::ofstream(dir + "/" + name, std::ios::binary) << source;
+        return mgr().createProgram(name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, name, type, syntax);
+    }
+
+    GpuProgramPtr fromText(const String& name, const String& source, GpuProgramType type, const String& syntax)
+    {
+        return mgr().createProgramFromString(name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, source, type,
+                                             syntax);
+    }
+
+    static GLArbGpuProgram* arb(const GpuProgramPtr& p) { return static_cast<GLArbGpuProgram*>(p.get()); }
+};
+
+}
+
+TEST_F(ArbPrograms, FactoriesFollowTheDetectedProfiles)
+{
+    const RenderSystemCapabilities* caps = e.rs->getCapabilities();
+    ASSERT_TRUE(caps->isShaderProfileSupported("arbvp1"));
+    ASSERT_TRUE(caps->isShaderProfileSupported("arbfp1"));
+    EXPECT_TRUE(e.log->contains("GL program factories for: arbvp1 arbfp1"));
+    EXPECT_TRUE(mgr().isSyntaxSupported("arbvp1"));
+    EXPECT_FALSE(mgr().isSyntaxSupported("vp40"));
+
+    GpuProgramPtr vp = fromText("vp", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    GpuProgramPtr fp = fromText("fp", kConstantColourFP, GPT_FRAGMENT_PROGRAM, "arbfp1");
+    ASSERT_NE(dynamic_cast<GLArbGpuProgram*>(vp.get()), nullptr);
+    EXPECT_EQ(arb(vp)->getGLTarget(), static_cast<GLenum>(GL_VERTEX_PROGRAM_ARB));
+    EXPECT_EQ(arb(fp)->getGLTarget(), static_cast<GLenum>(GL_FRAGMENT_PROGRAM_ARB));
+    EXPECT_TRUE(vp->isSupported());
+    // Mesa has GLSL but no PS 1.x class yet: the code gets a program that does nothing, and says so.
+    GpuProgramPtr ps = fromText("ps", "ps_1_4\n", GPT_FRAGMENT_PROGRAM, "vs_9_9");
+    EXPECT_FALSE(ps->isSupported());
+    EXPECT_TRUE(e.log->contains(
+        "WARNING: no GL program class serves the syntax code 'vs_9_9'; the program ps will do nothing"));
+}
+
+TEST_F(ArbPrograms, LoadFromAFileOfTheResourceGroup)
+{
+    GpuProgramPtr vp = fromFile("colour.vp", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    EXPECT_FALSE(vp->isLoaded());
+    vp->load();
+    ASSERT_TRUE(vp->isLoaded());
+    EXPECT_EQ(vp->getSource(), kConstantColourVP);
+    EXPECT_EQ(boundProgram(GL_VERTEX_PROGRAM_ARB), 0) << "loading leaves nothing bound";
+    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, arb(vp)->getProgramID());
+    GLint length = 0, native = 0;
+    glGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_LENGTH_ARB, &length);
+    glGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &native);
+    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+    EXPECT_EQ(length, static_cast<GLint>(strlen(kConstantColourVP)));
+    EXPECT_EQ(native, GL_TRUE);
+
+    GpuProgramPtr missing = mgr().createProgram("missing.vp", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                                "missing.vp", GPT_VERTEX_PROGRAM, "arbvp1");
+    EXPECT_THROW(missing->load(), FileNotFoundException);
+    EXPECT_FALSE(missing->isLoaded());
+}
+
+TEST_F(ArbPrograms, BadProgramsSayWhereAndStayUnloaded)
+{
+    GLint maxLocals = 0;
+    glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_MAX_PROGRAM_LOCAL_PARAMETERS_ARB, &maxLocals);
+    ASSERT_GT(maxLocals, 0);
+    struct Row
+    {
+        const char* what;
+        GpuProgramType type;
+        String source;
+        String line;  // the source line named in the message, empty when the driver names none
+    } rows[] = {
+        {"missing comma", GPT_VERTEX_PROGRAM,
+         "!!ARBvp1.0\nMOV result.position, vertex.position;\nMOV result.color vertex.color;\nEND\n",
+         "source line 3: MOV result.color vertex.color;"},
+        {"unknown opcode", GPT_FRAGMENT_PROGRAM, "!!ARBfp1.0\nFOO result.color, fragment.color;\nEND\n",
+         "source line 2: FOO result.color, fragment.color;"},
+        {"no END", GPT_FRAGMENT_PROGRAM, "!!ARBfp1.0\nMOV result.color, fragment.color;\n", ""},
+        {"wrong header", GPT_VERTEX_PROGRAM, "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n", ""},
+        {"undeclared temporary", GPT_VERTEX_PROGRAM, "!!ARBvp1.0\nMOV result.position, t;\nEND\n",
+         "source line 2: MOV result.position, t;"},
+        {"local parameter beyond the driver's limit", GPT_FRAGMENT_PROGRAM,
+         "!!ARBfp1.0\nPARAM c = program.local[" + std::to_string(maxLocals) + "];\nMOV result.color, c;\nEND\n",
+         "source line 2: PARAM c = program.local[" + std::to_string(maxLocals) + "];"},
+        {"empty", GPT_VERTEX_PROGRAM, "", ""},
+    };
+    int n = 0;
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        const String name = "bad" + std::to_string(n++);
+        GpuProgramPtr p = fromText(name, r.source, r.type, r.type == GPT_VERTEX_PROGRAM ? "arbvp1" : "arbfp1");
+        const String text = loadError(p);
+        // Fragment programs too are "vertex" programs in this message.
+        const String prefix = "Cannot load GL vertex program " + name + ".  Line ";
+        ASSERT_EQ(text.compare(0, prefix.size(), prefix), 0) << text;
+        GLint pos = -2;
+        glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &pos);
+        EXPECT_EQ(text.substr(prefix.size(), text.find(':', prefix.size()) - prefix.size()), std::to_string(pos));
+        const char* glText = reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+        EXPECT_NE(text.find(String(":\n") + glText), String::npos) << text;
+        if (!r.line.empty())
+        {
+            EXPECT_NE(text.find("\n" + r.line), String::npos) << text;
+        }
+        EXPECT_FALSE(p->isLoaded());
+        EXPECT_FALSE(p->isSupported()) << "a failed load marks the program";
+        EXPECT_EQ(boundProgram(arb(p)->getGLTarget()), 0) << "nothing of the failed load stays bound";
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    // Mended source loads again.
+    GpuProgramPtr p = mgr().getProgramByName("bad0");
+    p->setSource(kConstantColourVP);
+    EXPECT_TRUE(p->isSupported());
+    p->load();
+    EXPECT_TRUE(p->isLoaded());
+}
+
+TEST_F(ArbPrograms, AnErrorPendingBeforeTheLoadIsLoggedAndTheLoadGoesOn)
+{
+    GpuProgramPtr vp = fromText("after-error", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+    glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, 3, "bad");  // GL_INVALID_OPERATION
+    vp->load();
+    EXPECT_TRUE(vp->isLoaded());
+    EXPECT_TRUE(e.log->contains("Invalid Operation before loading program after-error"));
+}
+
+namespace {
+
+// A driver that takes at most kInstructionLimit instructions: it refuses the first one
+// beyond, as a syntax error there (the programs here have one "ADD" per line).
+const int kInstructionLimit = 8;
+PFNGLPROGRAMSTRINGARBPROC gRealProgramString = 0;
+
+void GLAPIENTRY limitedProgramString(GLenum target, GLenum format, GLsizei len, const void* string)
+{
+    String s(static_cast<const char*>(string), static_cast<size_t>(len));
+    size_t pos = 0;
+    for (int n = 0; n <= kInstructionLimit && pos != String::npos; ++n)
+        pos = s.find("\nADD ", pos + 1);
+    if (pos != String::npos)
+        s.replace(pos + 1, 3, "XXX");
+    gRealProgramString(target, format, static_cast<GLsizei>(s.size()), s.c_str());
+}
+
+PFNGLGETPROGRAMIVARBPROC gRealGetProgramiv = 0;
+
+void GLAPIENTRY overNativeLimits(GLenum target, GLenum pname, GLint* params)
+{
+    gRealGetProgramiv(target, pname, params);
+    if (pname == GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB)
+        *params = GL_FALSE;
+}
+
+}
+
+TEST_F(ArbPrograms, TooManyInstructionsForTheDriverNameTheFirstOneBeyond)
+{
+    String source = "!!ARBvp1.0\nTEMP t;\nMOV t, vertex.position;\n";
+    for (int i = 0; i < kInstructionLimit + 4; ++i)
+        source += "ADD t, t, t;\n";
+    source += "MOV result.position, t;\nEND\n";
+    GpuProgramPtr p = fromText("long", source, GPT_VERTEX_PROGRAM, "arbvp1");
+    {
+        VeskTest::DriverSeam seam;
+        gRealProgramString = __glewProgramStringARB;
+        seam.set(__glewProgramStringARB, limitedProgramString);
+        const String text = loadError(p);
+        // Header, TEMP, MOV, then the limit's worth of ADDs: the next line is the first refused.
+        EXPECT_NE(text.find("\nsource line " + std::to_string(3 + kInstructionLimit + 1) + ": ADD t, t, t;"),
+                  String::npos)
+            << text;
+        EXPECT_FALSE(p->isLoaded());
+    }
+    // The same program on the real driver, which allows far more.
+    p->setSource(source);
+    p->load();
+    EXPECT_TRUE(p->isLoaded());
+    EXPECT_FALSE(e.log->contains("Warning: GL program long exceeds the driver's native limits and may run in software"));
+
+    // Beyond the native limits it still loads, with a warning.
+    p->unload();
+    VeskTest::DriverSeam seam;
+    gRealGetProgramiv = __glewGetProgramivARB;
+    seam.set(__glewGetProgramivARB, overNativeLimits);
+    p->load();
+    EXPECT_TRUE(p->isLoaded());
+    EXPECT_TRUE(e.log->contains("Warning: GL program long exceeds the driver's native limits and may run in software"));
+}
+
+TEST_F(ArbPrograms, ConstantsReachTheLocalParameters)
+{
+    GpuProgramPtr vp = fromText("locals", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    vp->load();
+    GpuProgramParametersSharedPtr params = vp->createParameters();
+    Matrix4 m;
+    for (int i = 0; i < 16; ++i)
+        m[i / 4][i % 4] = static_cast<Real>(i);
+    params->setConstant(2, m);
+    params->setConstant(0, Vector4(0.25f, 0.5f, 0.75f, 1));
+    params->setAutoConstant(8, GpuProgramParameters::ACT_WORLD_MATRIX);  // per object
+    // Six floats: one register and a half, followed in the array by another constant.
+    const size_t six = params->_getFloatConstantPhysicalIndex(12, 6, GPV_GLOBAL);
+    const float sixValues[6] = {1, 2, 3, 4, 5, 6};
+    params->_writeRawConstants(six, sixValues, 6);
+    params->setConstant(20, Vector4(9, 9, 9, 9));
+    ASSERT_EQ(params->getFloatConstantList()[six + 6], 9.0f) << "the neighbour follows the six floats";
+
+    const GLenum t = GL_VERTEX_PROGRAM_ARB;
+    e.rs->bindGpuProgram(vp.get());
+    for (GLuint i : {8u, 9u, 11u})
+        glProgramLocalParameter4fARB(t, i, -1, -1, -1, -1);
+    e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, params, GPV_GLOBAL);
+    EXPECT_EQ(local(t, 0), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+    for (GLuint row = 0; row < 4; ++row)
+        EXPECT_EQ(local(t, 2 + row), (std::vector<float>{m[row][0], m[row][1], m[row][2], m[row][3]})) << row;
+    EXPECT_EQ(local(t, 8), (std::vector<float>{-1, -1, -1, -1})) << "per-object constants wait for their mask";
+    EXPECT_EQ(local(t, 12), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(local(t, 13), (std::vector<float>{5, 6, 0, 0})) << "the half register is padded, not filled from the neighbour";
+    EXPECT_EQ(local(t, 20), (std::vector<float>{9, 9, 9, 9}));
+
+    // The per-object pass sends only the world matrix.
+    glProgramLocalParameter4fARB(t, 0, -1, -1, -1, -1);
+    AutoParamDataSource source;
+    Matrix4 world;
+    world.makeTrans(Vector3(3, 4, 5));
+    source.setWorldMatrix(world);
+    params->_updateAutoParams(&source, GPV_PER_OBJECT);
+    e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, params, GPV_PER_OBJECT);
+    EXPECT_EQ(local(t, 8), (std::vector<float>{1, 0, 0, 3}));
+    EXPECT_EQ(local(t, 9), (std::vector<float>{0, 1, 0, 4}));
+    EXPECT_EQ(local(t, 11), (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(local(t, 0), (std::vector<float>{-1, -1, -1, -1}));
+    EXPECT_EQ(e.rs->getActiveGpuProgramParameters(GPT_VERTEX_PROGRAM), params);
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+    EXPECT_EQ(e.rs->getActiveGpuProgramParameters(GPT_VERTEX_PROGRAM), nullptr);
+}
+
+TEST_F(ArbPrograms, APictureDrivenByAConstant)
+{
+    GpuProgramPtr vp = fromFile("pass.vp",
+                                "!!ARBvp1.0\nMOV result.position, vertex.position;\nMOV result.color, 1;\nEND\n",
+                                GPT_VERTEX_PROGRAM, "arbvp1");
+    GpuProgramPtr fp = fromFile("colour.fp", kConstantColourFP, GPT_FRAGMENT_PROGRAM, "arbfp1");
+    vp->load();
+    fp->load();
+    GpuProgramParametersSharedPtr params = fp->createParameters();
+    Quad q(-1, -1, 1, 1);
+    e.rs->bindGpuProgram(vp.get());
+    e.rs->bindGpuProgram(fp.get());
+    for (const ColourValue& c : {ColourValue(1, 0, 0), ColourValue(0, 0.5f, 1)})
+    {
+        params->setConstant(0, c);
+        e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_ALL);
+        e.rs->_render(q.op);
+        EXPECT_TRUE(looksLike(at(32, 32), int(c.r * 255), int(c.g * 255 + 0.5f), int(c.b * 255)))
+            << at(32, 32).r << " " << at(32, 32).g << " " << at(32, 32).b;
+    }
+    e.rs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+    EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
+}
+
+namespace {
+
+// Names as a driver hands them out that reuses freed ones at once (Mesa does not).
+std::set<GLuint> gLiveNames;
+
+void GLAPIENTRY lowestFreeNames(GLsizei n, GLuint* names)
+{
+    for (GLsizei i = 0; i < n; ++i)
+    {
+        GLuint name = 1000;
+        while (gLiveNames.count(name))
+            ++name;
+        gLiveNames.insert(name);
+        names[i] = name;
+    }
+}
+
+PFNGLDELETEPROGRAMSARBPROC gRealDeletePrograms = 0;
+
+void GLAPIENTRY freeNames(GLsizei n, const GLuint* names)
+{
+    for (GLsizei i = 0; i < n; ++i)
+        gLiveNames.erase(names[i]);
+    gRealDeletePrograms(n, names);
+}
+
+}
+
+TEST_F(ArbPrograms, AReloadDoesNotTakeANameHandedOutAgain)
+{
+    VeskTest::DriverSeam seam;
+    gLiveNames.clear();
+    gRealDeletePrograms = __glewDeleteProgramsARB;
+    seam.set(__glewGenProgramsARB, lowestFreeNames);
+    seam.set(__glewDeleteProgramsARB, freeNames);
+
+    const String otherSource = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
+    GpuProgramPtr a = fromText("a", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    a->load();
+    const GLuint first = arb(a)->getProgramID();
+    a->unload();
+    GpuProgramPtr b = fromText("b", otherSource, GPT_VERTEX_PROGRAM, "arbvp1");
+    b->load();
+    EXPECT_EQ(arb(b)->getProgramID(), first) << "this driver hands the freed name on";
+    a->reload();  // not loaded: nothing
+    a->load();
+    EXPECT_NE(arb(a)->getProgramID(), arb(b)->getProgramID());
+
+    GLint length = 0;
+    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, arb(b)->getProgramID());
+    glGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_LENGTH_ARB, &length);
+    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+    EXPECT_EQ(length, static_cast<GLint>(otherSource.size())) << "b keeps its own program";
+
+    // Every name goes back: the never-loaded one too.
+    GpuProgramPtr c = fromText("c", otherSource, GPT_VERTEX_PROGRAM, "arbvp1");
+    EXPECT_EQ(gLiveNames.size(), 3u);
+    mgr().remove(a);
+    mgr().remove(b);
+    mgr().remove(c);
+    a.reset();
+    b.reset();
+    c.reset();
+    EXPECT_TRUE(gLiveNames.empty());
+}
