@@ -495,3 +495,254 @@ TEST_F(ArbPrograms, AReloadDoesNotTakeANameHandedOutAgain)
     c.reset();
     EXPECT_TRUE(gLiveNames.empty());
 }
+
+namespace {
+
+/// Says what the render system asked of it, in order; touches no GL.
+class CountingProgram : public GLGpuProgram
+{
+public:
+    std::vector<String>* journal;
+    int binds = 0, unbinds = 0, uploads = 0, passUploads = 0;
+    float seenAmbient = -1;
+
+    CountingProgram(const String& name, GpuProgramType type, std::vector<String>* j)
+        : GLGpuProgram(0, name, 0, "General"), journal(j)
+    {
+        setType(type);
+    }
+    void bindProgram() override
+    {
+        ++binds;
+        journal->push_back("bind " + mName);
+    }
+    void unbindProgram() override
+    {
+        ++unbinds;
+        journal->push_back("unbind " + mName);
+    }
+    void bindProgramParameters(GpuProgramParametersSharedPtr params, uint16) override
+    {
+        ++uploads;
+        if (const GpuConstantDefinition* d = params->_findNamedConstantDefinition("ambient"))
+            seenAmbient = params->getFloatConstantList()[d->physicalIndex];
+    }
+    void bindProgramPassIterationParameters(GpuProgramParametersSharedPtr) override { ++passUploads; }
+};
+
+}
+
+TEST_F(ArbPrograms, BindingRules)
+{
+    std::vector<String> journal;
+    CountingProgram vp("vp", GPT_VERTEX_PROGRAM, &journal), fp1("fp1", GPT_FRAGMENT_PROGRAM, &journal),
+        fp2("fp2", GPT_FRAGMENT_PROGRAM, &journal), gp("gp", GPT_GEOMETRY_PROGRAM, &journal);
+
+    e.rs->bindGpuProgram(&vp);
+    e.rs->bindGpuProgram(&vp);
+    EXPECT_EQ(vp.binds, 2) << "bound again each time";
+    EXPECT_EQ(vp.unbinds, 0);
+    EXPECT_TRUE(e.rs->isGpuProgramBound(GPT_VERTEX_PROGRAM));
+
+    e.rs->bindGpuProgram(&fp1);
+    e.rs->bindGpuProgram(&fp2);
+    EXPECT_EQ(journal, (std::vector<String>{"bind vp", "bind vp", "bind fp1", "unbind fp1", "bind fp2"}));
+    EXPECT_EQ(rs()._getBoundProgram(GPT_FRAGMENT_PROGRAM), &fp2);
+
+    // Parameters go to the bound program of their stage only; the global bit brings in the shared sets.
+    GpuSharedParametersPtr shared(new GpuSharedParameters("scene"));
+    shared->addConstantDefinition("ambient", GCT_FLOAT1);
+    shared->setNamedConstant("ambient", 0.75f);
+    GpuNamedConstantsPtr names(new GpuNamedConstants());
+    GpuConstantDefinition def;
+    def.constType = GCT_FLOAT1;
+    def.elementSize = 1;
+    def.physicalIndex = 0;
+    names->map["ambient"] = def;
+    names->floatBufferSize = 1;
+    GpuProgramParametersSharedPtr params(new GpuProgramParameters());
+    params->_setNamedConstants(names);
+    params->addSharedParameters(shared);
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_PER_OBJECT);
+    EXPECT_EQ(fp2.uploads, 1);
+    EXPECT_EQ(fp2.seenAmbient, 0.0f) << "not merged without the global bit";
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_GLOBAL);
+    EXPECT_EQ(fp2.seenAmbient, 0.75f);
+    EXPECT_EQ(vp.uploads, 0);
+    EXPECT_EQ(e.rs->getActiveGpuProgramParameters(GPT_FRAGMENT_PROGRAM), params);
+    e.rs->bindGpuProgramPassIterationParameters(GPT_FRAGMENT_PROGRAM);
+    EXPECT_EQ(fp2.passUploads, 1);
+
+    // Nothing bound for a stage: the calls have nothing to do, and do nothing.
+    e.rs->bindGpuProgramParameters(GPT_GEOMETRY_PROGRAM, params, GPV_ALL);
+    e.rs->bindGpuProgramPassIterationParameters(GPT_GEOMETRY_PROGRAM);
+    e.rs->bindGpuProgramParameters(static_cast<GpuProgramType>(9), params, GPV_ALL);
+    EXPECT_EQ(e.rs->getActiveGpuProgramParameters(GPT_GEOMETRY_PROGRAM), nullptr);
+    e.rs->unbindGpuProgram(GPT_GEOMETRY_PROGRAM);
+    EXPECT_FALSE(e.rs->isGpuProgramBound(GPT_GEOMETRY_PROGRAM));
+
+    // The frame's end takes vertex and fragment programs off, in that order, and leaves the geometry one.
+    e.rs->bindGpuProgram(&gp);
+    journal.clear();
+    e.rs->_endFrame();
+    EXPECT_EQ(journal, (std::vector<String>{"unbind vp", "unbind fp2"}));
+    EXPECT_FALSE(e.rs->isGpuProgramBound(GPT_VERTEX_PROGRAM));
+    EXPECT_FALSE(e.rs->isGpuProgramBound(GPT_FRAGMENT_PROGRAM));
+    EXPECT_TRUE(e.rs->isGpuProgramBound(GPT_GEOMETRY_PROGRAM));
+    EXPECT_EQ(e.rs->getActiveGpuProgramParameters(GPT_FRAGMENT_PROGRAM), nullptr);
+    e.rs->_endFrame();
+    EXPECT_EQ(journal.size(), 2u) << "nothing more to unbind";
+    e.rs->unbindGpuProgram(GPT_GEOMETRY_PROGRAM);
+    EXPECT_EQ(gp.unbinds, 1);
+}
+
+TEST_F(ArbPrograms, AfterTheFrameNoProgramIsBoundInGL)
+{
+    GpuProgramPtr vp = fromText("vp", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    GpuProgramPtr fp = fromText("fp", kConstantColourFP, GPT_FRAGMENT_PROGRAM, "arbfp1");
+    vp->load();
+    fp->load();
+    e.rs->bindGpuProgram(vp.get());
+    e.rs->bindGpuProgram(fp.get());
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
+    EXPECT_EQ(boundProgram(GL_FRAGMENT_PROGRAM_ARB), static_cast<GLint>(arb(fp)->getProgramID()));
+    e.rs->_endFrame();
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
+    EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
+    EXPECT_EQ(boundProgram(GL_VERTEX_PROGRAM_ARB), 0);
+    EXPECT_EQ(boundProgram(GL_FRAGMENT_PROGRAM_ARB), 0);
+}
+
+TEST_F(ArbPrograms, AContextSwitchRebindsTheBoundPrograms)
+{
+    RenderWindow* second = e.root->createRenderWindow("second", 32, 32, false);
+    Viewport* secondVp = second->addViewport();
+    e.rs->_setViewport(vp);
+    const void* mainContext = VeskTest::currentGLContext();
+
+    GpuProgramPtr vp1 = fromText("vp", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    vp1->load();
+    std::vector<String> journal;
+    CountingProgram fp("counting", GPT_FRAGMENT_PROGRAM, &journal);
+    e.rs->bindGpuProgram(vp1.get());
+    e.rs->bindGpuProgram(&fp);
+    journal.clear();
+
+    e.rs->_setViewport(secondVp);
+    ASSERT_NE(VeskTest::currentGLContext(), mainContext) << "the second window has a context of its own";
+    EXPECT_EQ(journal, (std::vector<String>{"unbind counting", "bind counting"}));
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_PROGRAM_ARB)) << "bound in the new context";
+    EXPECT_EQ(boundProgram(GL_VERTEX_PROGRAM_ARB), static_cast<GLint>(arb(vp1)->getProgramID()));
+    EXPECT_EQ(rs()._getBoundProgram(GPT_VERTEX_PROGRAM), vp1.get()) << "the render system's record stays";
+
+    e.rs->_setViewport(vp);
+    EXPECT_EQ(VeskTest::currentGLContext(), mainContext);
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
+    EXPECT_EQ(fp.binds, 3);
+    EXPECT_EQ(fp.unbinds, 2);
+    e.rs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+    e.rs->destroyRenderWindow("second");
+}
+
+TEST_F(ArbPrograms, GenericAttributesReachTheIndicesTheProgramReads)
+{
+    // Colour = tangent (attribute 14) + blend weights (attribute 1) + position-free white from neither.
+    GpuProgramPtr vp = fromText("attributes",
+                                "!!ARBvp1.0\n"
+                                "ATTRIB tangent = vertex.attrib[14];\n"
+                                "ATTRIB weights = vertex.attrib[1];\n"
+                                "MOV result.position, vertex.position;\n"
+                                "ADD result.color, tangent, weights;\n"
+                                "END\n",
+                                GPT_VERTEX_PROGRAM, "arbvp1");
+    vp->load();
+    Quad left(-1, -1, 0, 1, {{VES_TANGENT, Vector4(1, 0, 0, 1)}, {VES_BLEND_WEIGHTS, Vector4(0, 0, 0, 0)}});
+    Quad right(0, -1, 1, 1, {{VES_TANGENT, Vector4(0, 0, 0, 0)}, {VES_BLEND_WEIGHTS, Vector4(0, 1, 0.5f, 1)}});
+    e.rs->bindGpuProgram(vp.get());
+    e.rs->_render(left.op);
+    e.rs->_render(right.op);
+    EXPECT_TRUE(looksLike(at(16, 32), 255, 0, 0));
+    EXPECT_TRUE(looksLike(at(48, 32), 0, 255, 128));
+    for (GLuint attrib : {1u, 14u})
+    {
+        GLint enabled = -1;
+        glGetVertexAttribivARB(attrib, GL_VERTEX_ATTRIB_ARRAY_ENABLED_ARB, &enabled);
+        EXPECT_EQ(enabled, 0) << "attribute " << attrib << " is switched off after the draw";
+    }
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+
+    // Without the program the same quads go through the fixed pipeline, which ignores those semantics.
+    e.rs->clearFrameBuffer(FBT_COLOUR, ColourValue::Black);
+    e.rs->_render(left.op);
+    EXPECT_TRUE(looksLike(at(16, 32), 255, 255, 255));
+}
+
+namespace {
+
+struct LocalUpload
+{
+    GLenum target;
+    GLuint index;
+    float x;
+};
+std::vector<LocalUpload> gUploads;
+PFNGLPROGRAMLOCALPARAMETER4FVARBPROC gRealLocal4fv = 0;
+
+void GLAPIENTRY recordLocal4fv(GLenum target, GLuint index, const GLfloat* v)
+{
+    gUploads.push_back({target, index, v[0]});
+    gRealLocal4fv(target, index, v);
+}
+
+}
+
+TEST_F(ArbPrograms, ThePassIterationConstantCountsTheIterations)
+{
+    // Each iteration adds (iteration^2 / 16): 0, 1 and 2 give 5/16, where 1, 1, 1 would give 3/16.
+    GpuProgramPtr vp = fromText("pass.vp",
+                                "!!ARBvp1.0\nMOV result.position, vertex.position;\nMOV result.color, 1;\nEND\n",
+                                GPT_VERTEX_PROGRAM, "arbvp1");
+    GpuProgramPtr fp = fromText("pass.fp",
+                                "!!ARBfp1.0\n"
+                                "PARAM iteration = program.local[3];\n"
+                                "PARAM scale = {0.0625, 0.0625, 0.0625, 1};\n"
+                                "TEMP t;\n"
+                                "MUL t, iteration.x, iteration.x;\n"
+                                "MUL result.color, t, scale;\n"
+                                "END\n",
+                                GPT_FRAGMENT_PROGRAM, "arbfp1");
+    vp->load();
+    fp->load();
+    GpuProgramParametersSharedPtr params = fp->createParameters();
+    params->setConstant(0, Vector4(1, 1, 1, 1));
+    params->setAutoConstant(3, GpuProgramParameters::ACT_PASS_ITERATION_NUMBER);
+    AutoParamDataSource source;
+    params->_updateAutoParams(&source, GPV_ALL);
+
+    Quad q(-1, -1, 1, 1);
+    e.rs->_setSceneBlending(SBF_ONE, SBF_ONE);
+    e.rs->bindGpuProgram(vp.get());
+    e.rs->bindGpuProgram(fp.get());
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_ALL);
+    e.rs->setCurrentPassIterationCount(3);
+    {
+        VeskTest::DriverSeam seam;
+        gUploads.clear();
+        gRealLocal4fv = __glewProgramLocalParameter4fvARB;
+        seam.set(__glewProgramLocalParameter4fvARB, recordLocal4fv);
+        e.rs->_render(q.op);
+    }
+    e.rs->setCurrentPassIterationCount(1);
+    e.rs->_setSceneBlending(SBF_ONE, SBF_ZERO);
+    ASSERT_EQ(gUploads.size(), 2u) << "one upload before each later iteration";
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(gUploads[i].target, static_cast<GLenum>(GL_FRAGMENT_PROGRAM_ARB));
+        EXPECT_EQ(gUploads[i].index, 3u);
+        EXPECT_EQ(gUploads[i].x, static_cast<float>(i + 1));
+    }
+    EXPECT_TRUE(looksLike(at(32, 32), 80, 80, 80)) << at(32, 32).r;
+    e.rs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+}
