@@ -746,3 +746,89 @@ TEST_F(ArbPrograms, ThePassIterationConstantCountsTheIterations)
     e.rs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
     e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
 }
+
+namespace {
+
+// A driver with GL_NV_gpu_program4's geometry target (Mesa has none): calls for that
+// target are recorded and answered here, the others go to the real driver.
+struct GeometryDriver
+{
+    std::vector<String> calls;
+    PFNGLBINDPROGRAMARBPROC bind = 0;
+    PFNGLPROGRAMSTRINGARBPROC string = 0;
+    PFNGLPROGRAMLOCALPARAMETER4FVARBPROC local = 0;
+};
+GeometryDriver gGeometry;
+
+void GLAPIENTRY geometryBind(GLenum target, GLuint id)
+{
+    if (target != GL_GEOMETRY_PROGRAM_NV)
+        return gGeometry.bind(target, id);
+    gGeometry.calls.push_back("bind " + std::to_string(id));
+}
+
+void GLAPIENTRY geometryString(GLenum target, GLenum format, GLsizei len, const void* s)
+{
+    if (target != GL_GEOMETRY_PROGRAM_NV)
+        return gGeometry.string(target, format, len, s);
+    gGeometry.calls.push_back("string " + String(static_cast<const char*>(s), static_cast<size_t>(len)));
+}
+
+void GLAPIENTRY geometryLocal(GLenum target, GLuint index, const GLfloat* v)
+{
+    if (target != GL_GEOMETRY_PROGRAM_NV)
+        return gGeometry.local(target, index, v);
+    gGeometry.calls.push_back("local " + std::to_string(index) + " " + std::to_string(static_cast<int>(v[0])));
+}
+
+}
+
+TEST_F(ArbPrograms, NVProfilesAndTheGeometryTargetThroughTheSeam)
+{
+    // A driver reporting the NV program options and geometry programs: every code gets its factory.
+    RenderSystemCapabilities nv = *e.rs->getCapabilities();
+    for (const char* code : {"vp30", "vp40", "gp4vp", "gpu_vp", "fp30", "fp40", "nvgp4", "gp4gp", "gpu_gp"})
+        nv.addShaderProfile(code);
+    nv.setCapability(CAP_GEOMETRY_PROGRAM);
+    e.rs->shutdown();
+    e.rs->useCustomRenderSystemCapabilities(&nv);
+    e.log->clear();
+    bringUp();
+    EXPECT_TRUE(e.log->contains(
+        "GL program factories for: arbvp1 vp30 vp40 gp4vp gpu_vp nvgp4 gp4gp gpu_gp arbfp1 fp40 fp30"));
+    GpuProgramPtr vp40 = fromText("vp40", kConstantColourVP, GPT_VERTEX_PROGRAM, "vp40");
+    EXPECT_EQ(arb(vp40)->getGLTarget(), static_cast<GLenum>(GL_VERTEX_PROGRAM_ARB));
+    vp40->load();
+    EXPECT_TRUE(vp40->isLoaded()) << "an ARB program under an NV syntax code";
+
+    VeskTest::DriverSeam seam;
+    gGeometry = GeometryDriver();
+    gGeometry.bind = __glewBindProgramARB;
+    gGeometry.string = __glewProgramStringARB;
+    gGeometry.local = __glewProgramLocalParameter4fvARB;
+    seam.set(__glewBindProgramARB, geometryBind);
+    seam.set(__glewProgramStringARB, geometryString);
+    seam.set(__glewProgramLocalParameter4fvARB, geometryLocal);
+
+    const String source = "!!NVgp4.0\nPRIMITIVE_IN TRIANGLES;\nEND\n";
+    GpuProgramPtr gp = fromText("gp", source, GPT_GEOMETRY_PROGRAM, "nvgp4");
+    ASSERT_EQ(arb(gp)->getGLTarget(), static_cast<GLenum>(GL_GEOMETRY_PROGRAM_NV));
+    gp->load();
+    const String id = std::to_string(arb(gp)->getProgramID());
+    EXPECT_EQ(gGeometry.calls, (std::vector<String>{"bind " + id, "string " + source, "bind 0"}));
+
+    GpuProgramParametersSharedPtr params = gp->createParameters();
+    params->setConstant(1, Vector4(5, 0, 0, 0));
+    gGeometry.calls.clear();
+    e.rs->bindGpuProgram(gp.get());
+    e.rs->bindGpuProgramParameters(GPT_GEOMETRY_PROGRAM, params, GPV_ALL);
+    e.rs->unbindGpuProgram(GPT_GEOMETRY_PROGRAM);
+    EXPECT_EQ(gGeometry.calls, (std::vector<String>{"bind " + id, "local 1 5", "bind 0"}));
+    // The real driver refuses to enable the target it does not know; nothing else went wrong.
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    seam.restore();
+    e.rs->shutdown();
+    win = 0;
+    e.rs->useCustomRenderSystemCapabilities(0);
+}
