@@ -611,6 +611,67 @@ TEST_F(ArbPrograms, AfterTheFrameNoProgramIsBoundInGL)
     EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
     EXPECT_EQ(boundProgram(GL_VERTEX_PROGRAM_ARB), 0);
     EXPECT_EQ(boundProgram(GL_FRAGMENT_PROGRAM_ARB), 0);
+    EXPECT_TRUE(arb(vp)->_checkStateRecord());
+
+    // A new bring-up has new contexts: nothing recorded of the old ones may skip a call.
+    e.rs->bindGpuProgram(vp.get());
+    vp.reset();
+    fp.reset();
+    e.rs->shutdown();
+    bringUp();
+    GpuProgramPtr again = fromText("again", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    again->load();
+    e.rs->bindGpuProgram(again.get());
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
+    EXPECT_EQ(boundProgram(GL_VERTEX_PROGRAM_ARB), static_cast<GLint>(arb(again)->getProgramID()));
+    EXPECT_TRUE(arb(again)->_checkStateRecord());
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+}
+
+namespace {
+
+std::vector<GLuint> gBinds;
+PFNGLBINDPROGRAMARBPROC gRealBind = 0;
+
+void GLAPIENTRY recordBind(GLenum target, GLuint id)
+{
+    gBinds.push_back(id);
+    gRealBind(target, id);
+}
+
+}
+
+TEST_F(ArbPrograms, SwitchingProgramsOfAStageBindsOnlyTheNewName)
+{
+    GpuProgramPtr a = fromText("a", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    GpuProgramPtr b = fromText("b", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    a->load();
+    b->load();
+    const GLuint ida = arb(a)->getProgramID(), idb = arb(b)->getProgramID();
+    VeskTest::DriverSeam seam;
+    gBinds.clear();
+    gRealBind = __glewBindProgramARB;
+    seam.set(__glewBindProgramARB, recordBind);
+    e.rs->bindGpuProgram(a.get());
+    e.rs->bindGpuProgram(b.get());
+    e.rs->bindGpuProgram(b.get());  // bound already: nothing to send
+    e.rs->bindGpuProgram(a.get());
+    EXPECT_EQ(gBinds, (std::vector<GLuint>{ida, idb, ida}));
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
+    EXPECT_TRUE(arb(a)->_checkStateRecord());
+
+    // A load while another program is bound leaves the target bound to nothing; the next bind mends it.
+    GpuProgramPtr c = fromText("c", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    c->load();
+    EXPECT_TRUE(arb(a)->_checkStateRecord());
+    e.rs->bindGpuProgram(a.get());
+    EXPECT_EQ(boundProgram(GL_VERTEX_PROGRAM_ARB), static_cast<GLint>(ida));
+    // Unloading the bound program: GL unbinds it, and so does the record.
+    a->unload();
+    EXPECT_TRUE(arb(b)->_checkStateRecord());
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
+    EXPECT_TRUE(arb(b)->_checkStateRecord());
 }
 
 TEST_F(ArbPrograms, AContextSwitchRebindsTheBoundPrograms)
@@ -634,6 +695,7 @@ TEST_F(ArbPrograms, AContextSwitchRebindsTheBoundPrograms)
     EXPECT_TRUE(glIsEnabled(GL_VERTEX_PROGRAM_ARB)) << "bound in the new context";
     EXPECT_EQ(boundProgram(GL_VERTEX_PROGRAM_ARB), static_cast<GLint>(arb(vp1)->getProgramID()));
     EXPECT_EQ(rs()._getBoundProgram(GPT_VERTEX_PROGRAM), vp1.get()) << "the render system's record stays";
+    EXPECT_TRUE(arb(vp1)->_checkStateRecord());
 
     e.rs->_setViewport(vp);
     EXPECT_EQ(VeskTest::currentGLContext(), mainContext);

@@ -20,6 +20,9 @@ public:
 
     virtual void bindProgram() {}
     virtual void unbindProgram() {}
+    /** Takes over the stage from the program bound there: by default that one is unbound,
+        then this one bound. Kinds that share GL state may hand over directly. */
+    virtual void bindProgramReplacing(GLGpuProgram* previous);
     /// Sends the constants whose variability meets the mask.
     virtual void bindProgramParameters(GpuProgramParametersSharedPtr params, uint16 mask);
     /// Sends the pass-iteration constant.
@@ -30,6 +33,8 @@ public:
     virtual bool isAttributeValid(VertexElementSemantic semantic, uint32 index);
 
     GLuint getProgramID() const { return mProgramID; }
+    /// Whether what the program kind records of GL state agrees with GL (for tests; true without a record).
+    virtual bool _checkStateRecord() const { return true; }
 
     /** The fixed generic attribute of each semantic, aliasing GL's conventional arrays
         (0 position, 2 normal, 3 colour, 4 secondary colour, 8-15 texture sets). */
@@ -72,7 +77,16 @@ public:
     void bindProgramParameters(GpuProgramParametersSharedPtr params, uint16 mask) override;
     void bindProgramPassIterationParameters(GpuProgramParametersSharedPtr params) override;
 
+    /// Another ARB program of the same target hands over without leaving the target.
+    void bindProgramReplacing(GLGpuProgram* previous) override;
+
     GLenum getGLTarget() const { return mGLTarget; }
+
+    /** ARB programs keep a record of what they last set for each target (enabled, bound
+        name) in the current context, so that binding skips calls that change nothing.
+        The render system forgets it when it switches contexts. */
+    static void forgetTargetState();
+    bool _checkStateRecord() const override;
 
 protected:
     void loadFromSource() override;

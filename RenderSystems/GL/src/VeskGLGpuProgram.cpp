@@ -22,6 +22,13 @@ GLGpuProgram::~GLGpuProgram()
     unload();
 }
 
+void GLGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
+{
+    if (previous)
+        previous->unbindProgram();
+    bindProgram();
+}
+
 void GLGpuProgram::bindProgramParameters(GpuProgramParametersSharedPtr, uint16) {}
 
 void GLGpuProgram::bindProgramPassIterationParameters(GpuProgramParametersSharedPtr) {}
@@ -89,6 +96,88 @@ GLenum getGLShaderType(GpuProgramType programType)
     }
 }
 
+namespace {
+
+/// What was last set for one ARB target in the current context; unknown parts are set next time.
+struct TargetState
+{
+    bool enabledKnown = false;
+    bool enabled = false;
+    bool boundKnown = false;
+    GLuint bound = 0;
+};
+TargetState gTargets[3];
+
+TargetState& targetState(GLenum target)
+{
+    switch (target)
+    {
+    case GL_FRAGMENT_PROGRAM_ARB: return gTargets[1];
+    case GL_GEOMETRY_PROGRAM_NV: return gTargets[2];
+    default: return gTargets[0];
+    }
+}
+
+void enableTarget(GLenum target, bool enable)
+{
+    TargetState& s = targetState(target);
+    if (s.enabledKnown && s.enabled == enable)
+        return;
+    if (enable)
+        glEnable(target);
+    else
+        glDisable(target);
+    s.enabled = enable;
+    s.enabledKnown = true;
+}
+
+void bindTarget(GLenum target, GLuint id)
+{
+    TargetState& s = targetState(target);
+    if (s.boundKnown && s.bound == id)
+        return;
+    glBindProgramARB(target, id);
+    s.bound = id;
+    s.boundKnown = true;
+}
+
+/// Deletes a program name; a target it was bound to is bound to nothing now.
+void deleteProgramName(GLuint& id)
+{
+    glDeleteProgramsARB(1, &id);
+    for (TargetState& s : gTargets)
+        if (s.boundKnown && s.bound == id)
+            s.bound = 0;
+    id = 0;
+}
+
+}
+
+void GLArbGpuProgram::forgetTargetState()
+{
+    for (TargetState& s : gTargets)
+        s = TargetState();
+}
+
+bool GLArbGpuProgram::_checkStateRecord() const
+{
+    const GLenum targets[3] = {GL_VERTEX_PROGRAM_ARB, GL_FRAGMENT_PROGRAM_ARB, GL_GEOMETRY_PROGRAM_NV};
+    for (int i = 0; i < 3; ++i)
+    {
+        // Drivers without the geometry target have nothing to compare.
+        if (targets[i] == GL_GEOMETRY_PROGRAM_NV && !GLEW_NV_gpu_program4)
+            continue;
+        const TargetState& s = gTargets[i];
+        if (s.enabledKnown && (glIsEnabled(targets[i]) == GL_TRUE) != s.enabled)
+            return false;
+        GLint bound = 0;
+        glGetProgramivARB(targets[i], GL_PROGRAM_BINDING_ARB, &bound);
+        if (s.boundKnown && static_cast<GLuint>(bound) != s.bound)
+            return false;
+    }
+    return true;
+}
+
 GLArbGpuProgram::GLArbGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle,
                                  const String& group, bool isManual, ManualResourceLoader* loader)
     : GLGpuProgram(creator, name, handle, group, isManual, loader)
@@ -102,10 +191,7 @@ GLArbGpuProgram::~GLArbGpuProgram()
     unload();
     // A program never loaded still owns the name its constructor generated.
     if (mProgramID)
-    {
-        glDeleteProgramsARB(1, &mProgramID);
-        mProgramID = 0;
-    }
+        deleteProgramName(mProgramID);
 }
 
 void GLArbGpuProgram::setType(GpuProgramType t)
@@ -158,7 +244,7 @@ void GLArbGpuProgram::loadFromSource()
     if (!mProgramID)
         glGenProgramsARB(1, &mProgramID);
 
-    glBindProgramARB(mGLTarget, mProgramID);
+    bindTarget(mGLTarget, mProgramID);
     glProgramStringARB(mGLTarget, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(mSource.length()),
                        mSource.c_str());
 
@@ -179,7 +265,7 @@ void GLArbGpuProgram::loadFromSource()
                        sourceLine(mSource, line);
         }
         // Nothing of the failed load stays bound.
-        glBindProgramARB(mGLTarget, 0);
+        bindTarget(mGLTarget, 0);
         VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, message, mName);
     }
     // Loaded, but maybe not for the hardware: such a program may run in software or not at all.
@@ -188,26 +274,35 @@ void GLArbGpuProgram::loadFromSource()
     if (!underNativeLimits)
         LogManager::getSingleton().logMessage("Warning: GL program " + mName +
                                               " exceeds the driver's native limits and may run in software");
-    glBindProgramARB(mGLTarget, 0);
+    bindTarget(mGLTarget, 0);
 }
 
 void GLArbGpuProgram::unloadImpl()
 {
     if (mProgramID)
-        glDeleteProgramsARB(1, &mProgramID);
-    mProgramID = 0;
+        deleteProgramName(mProgramID);
 }
 
 void GLArbGpuProgram::bindProgram()
 {
-    glEnable(mGLTarget);
-    glBindProgramARB(mGLTarget, mProgramID);
+    enableTarget(mGLTarget, true);
+    bindTarget(mGLTarget, mProgramID);
 }
 
 void GLArbGpuProgram::unbindProgram()
 {
-    glBindProgramARB(mGLTarget, 0);
-    glDisable(mGLTarget);
+    bindTarget(mGLTarget, 0);
+    enableTarget(mGLTarget, false);
+}
+
+void GLArbGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
+{
+    // Same target: binding the new name is all it takes; the target stays enabled.
+    GLArbGpuProgram* arb = dynamic_cast<GLArbGpuProgram*>(previous);
+    if (arb && arb->mGLTarget == mGLTarget)
+        bindProgram();
+    else
+        GLGpuProgram::bindProgramReplacing(previous);
 }
 
 void GLArbGpuProgram::bindProgramParameters(GpuProgramParametersSharedPtr params, uint16 mask)

@@ -36,8 +36,9 @@ void GLRenderSystem::shutdown()
     RenderSystem::shutdown();
 
     // Managers in their order; the render-to-texture manager comes with its subsystem.
-    // The bound programs go with the program manager.
+    // The bound programs go with the program manager, what was recorded of them with the contexts.
     mCurrentVertexProgram = mCurrentFragmentProgram = mCurrentGeometryProgram = 0;
+    GLArbGpuProgram::forgetTargetState();
     delete mGpuProgramManager;
     mGpuProgramManager = 0;
     delete mHardwareBufferManager;
@@ -295,6 +296,8 @@ void GLRenderSystem::_switchContext(GLContext* context)
         mCurrentContext->setInitialized();
     }
 
+    // What was recorded of the program targets belongs to the old context.
+    GLArbGpuProgram::forgetTargetState();
     if (mCurrentVertexProgram)
         mCurrentVertexProgram->bindProgram();
     if (mCurrentGeometryProgram)

@@ -32,12 +32,15 @@ void GLRenderSystem::bindGpuProgram(GpuProgram* prg)
     }
     if (slot && *slot != glprg)
     {
-        if (*slot)
-            (*slot)->unbindProgram();
+        GLGpuProgram* previous = *slot;
         *slot = glprg;
+        glprg->bindProgramReplacing(previous);
     }
-    // Bound again even when it is the bound one: the GL state may have been changed behind its back.
-    glprg->bindProgram();
+    else
+    {
+        // Bound again even when it is the bound one.
+        glprg->bindProgram();
+    }
     RenderSystem::bindGpuProgram(prg);
 }
 
