@@ -521,13 +521,13 @@ public:
         ++unbinds;
         journal->push_back("unbind " + mName);
     }
-    void bindProgramParameters(GpuProgramParametersSharedPtr params, uint16) override
+    void bindProgramParameters(const GpuProgramParametersSharedPtr& params, uint16) override
     {
         ++uploads;
         if (const GpuConstantDefinition* d = params->_findNamedConstantDefinition("ambient"))
             seenAmbient = params->getFloatConstantList()[d->physicalIndex];
     }
-    void bindProgramPassIterationParameters(GpuProgramParametersSharedPtr) override { ++passUploads; }
+    void bindProgramPassIterationParameters(const GpuProgramParametersSharedPtr&) override { ++passUploads; }
 };
 
 }
@@ -893,4 +893,81 @@ TEST_F(ArbPrograms, NVProfilesAndTheGeometryTargetThroughTheSeam)
     e.rs->shutdown();
     win = 0;
     e.rs->useCustomRenderSystemCapabilities(0);
+}
+
+namespace {
+
+std::vector<String> gLocalCalls;
+PFNGLPROGRAMLOCALPARAMETER4FVARBPROC gRealOne = 0;
+PFNGLPROGRAMLOCALPARAMETERS4FVEXTPROC gRealSeveral = 0;
+
+void GLAPIENTRY recordOne(GLenum target, GLuint index, const GLfloat* v)
+{
+    gLocalCalls.push_back("one " + std::to_string(index));
+    gRealOne(target, index, v);
+}
+
+void GLAPIENTRY recordSeveral(GLenum target, GLuint index, GLsizei count, const GLfloat* v)
+{
+    gLocalCalls.push_back("several " + std::to_string(index) + "+" + std::to_string(count));
+    gRealSeveral(target, index, count, v);
+}
+
+}
+
+TEST_F(ArbPrograms, RegistersInARowGoInOneCallWhereTheDriverTakesSeveral)
+{
+    ASSERT_TRUE(GLEW_EXT_gpu_program_parameters) << "Mesa offers GL_EXT_gpu_program_parameters";
+    Matrix4 m;
+    for (int i = 0; i < 16; ++i)
+        m[i / 4][i % 4] = static_cast<Real>(i + 1);
+    struct Mode
+    {
+        const char* what;
+        bool several;
+        std::vector<String> calls;
+    } modes[] = {
+        {"with GL_EXT_gpu_program_parameters", true, {"several 0+5", "one 6", "several 7+4"}},
+        {"without it", false,
+         {"one 0", "one 1", "one 2", "one 3", "one 4", "one 6", "one 7", "one 8", "one 9", "one 10"}},
+    };
+    int n = 0;
+    for (const Mode& mode : modes)
+    {
+        SCOPED_TRACE(mode.what);
+        GpuProgramPtr vp = fromText("row" + std::to_string(n++), kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+        vp->load();
+        GpuProgramParametersSharedPtr params = vp->createParameters();
+        params->setConstant(0, m);                          // registers 0-3
+        params->setConstant(4, Vector4(17, 18, 19, 20));    // follows in registers and in the array
+        params->setConstant(6, Vector4(21, 22, 23, 24));    // a gap in the registers
+        params->setAutoConstant(7, GpuProgramParameters::ACT_WORLD_MATRIX);  // another variability
+        AutoParamDataSource source;
+        params->_updateAutoParams(&source, GPV_ALL);
+
+        VeskTest::DriverSeam seam;
+        gLocalCalls.clear();
+        gRealOne = __glewProgramLocalParameter4fvARB;
+        gRealSeveral = __glewProgramLocalParameters4fvEXT;
+        seam.set(__glewProgramLocalParameter4fvARB, recordOne);
+        seam.set(__glewProgramLocalParameters4fvEXT, recordSeveral);
+        if (!mode.several)
+            seam.disable(__GLEW_EXT_gpu_program_parameters);
+        e.rs->bindGpuProgram(vp.get());
+        e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, params, GPV_ALL);
+        EXPECT_EQ(gLocalCalls, mode.calls);
+        const GLenum t = GL_VERTEX_PROGRAM_ARB;
+        EXPECT_EQ(local(t, 3), (std::vector<float>{13, 14, 15, 16}));
+        EXPECT_EQ(local(t, 4), (std::vector<float>{17, 18, 19, 20}));
+        EXPECT_EQ(local(t, 6), (std::vector<float>{21, 22, 23, 24}));
+        EXPECT_EQ(local(t, 10), (std::vector<float>{0, 0, 0, 1}));
+
+        // A register mapped later is sent from then on.
+        params->setConstant(5, Vector4(5, 5, 5, 5));
+        gLocalCalls.clear();
+        e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, params, GPV_GLOBAL);
+        EXPECT_EQ(local(t, 5), (std::vector<float>{5, 5, 5, 5}));
+        EXPECT_EQ(std::count(gLocalCalls.begin(), gLocalCalls.end(), "several 7+4"), 0) << "not global";
+        e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+    }
 }

@@ -123,7 +123,10 @@ struct _VeskExport GpuLogicalBufferStruct
     GpuLogicalIndexUseMap map;
     /// Values the array needs for every register mapped so far.
     size_t bufferSize;
-    GpuLogicalBufferStruct() : bufferSize(0) {}
+    /// Grows whenever the map changes (a register mapped or moved, a variability changed),
+    /// so that whoever keeps something worked out from it knows to work it out again.
+    unsigned long version;
+    GpuLogicalBufferStruct() : bufferSize(0), version(0) {}
 };
 typedef std::shared_ptr<GpuLogicalBufferStruct> GpuLogicalBufferStructPtr;
 
@@ -345,7 +348,12 @@ public:
     void removeSharedParameters(const String& sharedParamsName);
     void removeAllSharedParameters() { mSharedParamSets.clear(); }
     bool isUsingSharedParameters(const String& sharedParamsName) const;
-    void _copySharedParams();
+    /// Copies the values of the shared sets in (nothing to do without any, the common case).
+    void _copySharedParams()
+    {
+        if (!mSharedParamSets.empty())
+            copySharedParamsImpl();
+    }
 
     /// Array positions to registers; GPU_INDEX_NONE when no register maps there.
     size_t getFloatLogicalIndexForPhysicalIndex(size_t physicalIndex) const;
@@ -379,6 +387,7 @@ private:
     void setRawAutoConstant(size_t physicalIndex, AutoConstantType acType, size_t extraInfo, uint16 variability,
                             size_t elementSize);
     void requireLogicalMap(const GpuLogicalBufferStructPtr& map) const;
+    void copySharedParamsImpl();
     void noteVariability(uint16 v) { mCombinedVariability |= v; }
 
     FloatConstantList mFloatConstants;

@@ -333,11 +333,16 @@ size_t GpuProgramParameters::physicalIndexFor(GpuLogicalBufferStruct& map, std::
         const size_t physicalIndex = map.bufferSize;
         map.map[logicalIndex] = GpuLogicalIndexUse(physicalIndex, requestedSize, variability);
         map.bufferSize += requestedSize;
+        ++map.version;
         grow(map.bufferSize);
         return physicalIndex;
     }
     GpuLogicalIndexUse& use = it->second;
-    use.variability = variability;
+    if (use.variability != variability)
+    {
+        use.variability = variability;
+        ++map.version;
+    }
     if (use.currentSize >= requestedSize)
     {
         grow(use.physicalIndex + use.currentSize);
@@ -356,6 +361,7 @@ size_t GpuProgramParameters::physicalIndexFor(GpuLogicalBufferStruct& map, std::
         std::copy(ints->begin() + oldIndex, ints->begin() + oldIndex + oldSize, ints->begin() + newIndex);
     use.physicalIndex = newIndex;
     use.currentSize = requestedSize;
+    ++map.version;
     if (floats)
     {
         for (AutoConstantEntry& e : mAutoConstants)
@@ -602,7 +608,11 @@ void GpuProgramParameters::clearAutoConstant(size_t index)
     if (it == mFloatLogicalToPhysical->map.end())
         return;
     const size_t physicalIndex = it->second.physicalIndex;
-    it->second.variability = GPV_GLOBAL;
+    if (it->second.variability != GPV_GLOBAL)
+    {
+        it->second.variability = GPV_GLOBAL;
+        ++mFloatLogicalToPhysical->version;
+    }
     mAutoConstants.erase(std::remove_if(mAutoConstants.begin(), mAutoConstants.end(),
                                         [&](const AutoConstantEntry& e) { return e.physicalIndex == physicalIndex; }),
                          mAutoConstants.end());
@@ -707,7 +717,7 @@ bool GpuProgramParameters::isUsingSharedParameters(const String& sharedParamsNam
     return false;
 }
 
-void GpuProgramParameters::_copySharedParams()
+void GpuProgramParameters::copySharedParamsImpl()
 {
     for (GpuSharedParametersUsage& u : mSharedParamSets)
         u._copySharedParamsToTargetParams(*this);

@@ -294,61 +294,9 @@ bool RenderSystem::updatePassIterationRenderState()
     return true;
 }
 
-GpuProgramParametersSharedPtr& RenderSystem::activeParametersSlot(GpuProgramType gptype)
-{
-    switch (gptype)
-    {
-    case GPT_GEOMETRY_PROGRAM: return mActiveGeometryGpuProgramParameters;
-    case GPT_FRAGMENT_PROGRAM: return mActiveFragmentGpuProgramParameters;
-    default: return mActiveVertexGpuProgramParameters;
-    }
-}
-
 const GpuProgramParametersSharedPtr& RenderSystem::getActiveGpuProgramParameters(GpuProgramType gptype) const
 {
     return const_cast<RenderSystem*>(this)->activeParametersSlot(gptype);
-}
-
-void RenderSystem::bindGpuProgram(GpuProgram* prg)
-{
-    if (!prg)
-        return;
-    switch (prg->getType())
-    {
-    case GPT_VERTEX_PROGRAM:
-        // Clip planes are given in other coordinates with and without a vertex program: send them again.
-        if (!mVertexProgramBound && !mClipPlanes.empty())
-            mClipPlanesDirty = true;
-        mVertexProgramBound = true;
-        break;
-    case GPT_GEOMETRY_PROGRAM: mGeometryProgramBound = true; break;
-    case GPT_FRAGMENT_PROGRAM: mFragmentProgramBound = true; break;
-    }
-}
-
-void RenderSystem::unbindGpuProgram(GpuProgramType gptype)
-{
-    switch (gptype)
-    {
-    case GPT_VERTEX_PROGRAM:
-        if (mVertexProgramBound && !mClipPlanes.empty())
-            mClipPlanesDirty = true;
-        mVertexProgramBound = false;
-        break;
-    case GPT_GEOMETRY_PROGRAM: mGeometryProgramBound = false; break;
-    case GPT_FRAGMENT_PROGRAM: mFragmentProgramBound = false; break;
-    }
-}
-
-bool RenderSystem::isGpuProgramBound(GpuProgramType gptype)
-{
-    switch (gptype)
-    {
-    case GPT_VERTEX_PROGRAM: return mVertexProgramBound;
-    case GPT_GEOMETRY_PROGRAM: return mGeometryProgramBound;
-    case GPT_FRAGMENT_PROGRAM: return mFragmentProgramBound;
-    }
-    return false;
 }
 
 void RenderSystem::addListener(Listener* l)

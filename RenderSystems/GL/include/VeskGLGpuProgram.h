@@ -24,9 +24,9 @@ public:
         then this one bound. Kinds that share GL state may hand over directly. */
     virtual void bindProgramReplacing(GLGpuProgram* previous);
     /// Sends the constants whose variability meets the mask.
-    virtual void bindProgramParameters(GpuProgramParametersSharedPtr params, uint16 mask);
+    virtual void bindProgramParameters(const GpuProgramParametersSharedPtr& params, uint16 mask);
     /// Sends the pass-iteration constant.
-    virtual void bindProgramPassIterationParameters(GpuProgramParametersSharedPtr params);
+    virtual void bindProgramPassIterationParameters(const GpuProgramParametersSharedPtr& params);
     /// The generic attribute index of a semantic (and texture coordinate set).
     virtual GLuint getAttributeIndex(VertexElementSemantic semantic, uint32 index);
     /// Whether the semantic goes to the program as a generic attribute rather than a conventional array.
@@ -35,6 +35,8 @@ public:
     GLuint getProgramID() const { return mProgramID; }
     /// Whether what the program kind records of GL state agrees with GL (for tests; true without a record).
     virtual bool _checkStateRecord() const { return true; }
+    /// The ARB target of an ARB assembly program, 0 for every other kind.
+    virtual GLenum _getArbTarget() const { return 0; }
 
     /** The fixed generic attribute of each semantic, aliasing GL's conventional arrays
         (0 position, 2 normal, 3 colour, 4 secondary colour, 8-15 texture sets). */
@@ -74,11 +76,12 @@ public:
 
     void bindProgram() override;
     void unbindProgram() override;
-    void bindProgramParameters(GpuProgramParametersSharedPtr params, uint16 mask) override;
-    void bindProgramPassIterationParameters(GpuProgramParametersSharedPtr params) override;
+    void bindProgramParameters(const GpuProgramParametersSharedPtr& params, uint16 mask) override;
+    void bindProgramPassIterationParameters(const GpuProgramParametersSharedPtr& params) override;
 
     /// Another ARB program of the same target hands over without leaving the target.
     void bindProgramReplacing(GLGpuProgram* previous) override;
+    GLenum _getArbTarget() const override { return mGLTarget; }
 
     GLenum getGLTarget() const { return mGLTarget; }
 
@@ -91,6 +94,24 @@ public:
 protected:
     void loadFromSource() override;
     void unloadImpl() override;
+
+private:
+    /** Registers that follow each other both as registers and in the float array, with one
+        variability: one call each where the driver takes several registers at once. Worked
+        out from the register map when it changes, not on every upload. */
+    struct RegisterRun
+    {
+        GLuint firstRegister;
+        size_t physicalIndex;
+        size_t floats;  // a multiple of 4 but for a constant that ends in a partial register
+        uint16 variability;
+    };
+    void buildUploadPlan(const GpuLogicalBufferStruct& floatStruct);
+    void uploadRun(GLenum target, const RegisterRun& run, const FloatConstantList& floats) const;
+
+    std::vector<RegisterRun> mUploadPlan;
+    const GpuLogicalBufferStruct* mPlanStruct = 0;
+    unsigned long mPlanVersion = 0;
 };
 
 /** The source line a program load failed at (1 = first, 0 = unknown): the "line N" the

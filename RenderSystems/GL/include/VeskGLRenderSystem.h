@@ -149,7 +149,7 @@ public:
     // GPU programs (one bound GLGpuProgram per stage).
     void bindGpuProgram(GpuProgram* prg) override;
     void unbindGpuProgram(GpuProgramType gptype) override;
-    void bindGpuProgramParameters(GpuProgramType gptype, GpuProgramParametersSharedPtr params,
+    void bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
                                   uint16 variabilityMask) override;
     void bindGpuProgramPassIterationParameters(GpuProgramType gptype) override;
     /// The bound program of a stage, or null.

@@ -29,9 +29,9 @@ void GLGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
     bindProgram();
 }
 
-void GLGpuProgram::bindProgramParameters(GpuProgramParametersSharedPtr, uint16) {}
+void GLGpuProgram::bindProgramParameters(const GpuProgramParametersSharedPtr&, uint16) {}
 
-void GLGpuProgram::bindProgramPassIterationParameters(GpuProgramParametersSharedPtr) {}
+void GLGpuProgram::bindProgramPassIterationParameters(const GpuProgramParametersSharedPtr&) {}
 
 GLuint GLGpuProgram::getFixedAttributeIndex(VertexElementSemantic semantic, uint32 index)
 {
@@ -298,36 +298,72 @@ void GLArbGpuProgram::unbindProgram()
 void GLArbGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
 {
     // Same target: binding the new name is all it takes; the target stays enabled.
-    GLArbGpuProgram* arb = dynamic_cast<GLArbGpuProgram*>(previous);
-    if (arb && arb->mGLTarget == mGLTarget)
-        bindProgram();
+    if (previous && previous->_getArbTarget() == mGLTarget)
+        GLArbGpuProgram::bindProgram();
     else
         GLGpuProgram::bindProgramReplacing(previous);
 }
 
-void GLArbGpuProgram::bindProgramParameters(GpuProgramParametersSharedPtr params, uint16 mask)
+void GLArbGpuProgram::buildUploadPlan(const GpuLogicalBufferStruct& floatStruct)
+{
+    mUploadPlan.clear();
+    for (const auto& kv : floatStruct.map)
+    {
+        const GpuLogicalIndexUse& use = kv.second;
+        if (use.currentSize == 0)
+            continue;
+        const GLuint reg = static_cast<GLuint>(kv.first);
+        if (!mUploadPlan.empty())
+        {
+            RegisterRun& last = mUploadPlan.back();
+            // Only whole registers join: a partial one is padded on its own.
+            if (last.floats % 4 == 0 && last.variability == use.variability &&
+                reg == last.firstRegister + last.floats / 4 && use.physicalIndex == last.physicalIndex + last.floats)
+            {
+                last.floats += use.currentSize;
+                continue;
+            }
+        }
+        mUploadPlan.push_back(RegisterRun{reg, use.physicalIndex, use.currentSize, use.variability});
+    }
+    mPlanStruct = &floatStruct;
+    mPlanVersion = floatStruct.version;
+}
+
+inline void GLArbGpuProgram::uploadRun(GLenum target, const RegisterRun& run, const FloatConstantList& floats) const
+{
+    // Whole registers inside the array go straight from it; the rest is padded.
+    const size_t inArray = run.physicalIndex < floats.size() ? floats.size() - run.physicalIndex : 0;
+    const size_t whole = std::min(run.floats, inArray) / 4;
+    if (whole > 1 && GLEW_EXT_gpu_program_parameters && glProgramLocalParameters4fvEXT)
+        glProgramLocalParameters4fvEXT(target, run.firstRegister, static_cast<GLsizei>(whole),
+                                       &floats[run.physicalIndex]);
+    else
+        for (size_t k = 0; k < whole; ++k)
+            glProgramLocalParameter4fvARB(target, run.firstRegister + static_cast<GLuint>(k),
+                                          &floats[run.physicalIndex + 4 * k]);
+    float pad[4];
+    for (size_t sent = 4 * whole; sent < run.floats; sent += 4)
+        glProgramLocalParameter4fvARB(target, run.firstRegister + static_cast<GLuint>(sent / 4),
+                                      registerValues(floats, run.physicalIndex + sent, run.floats - sent, pad));
+}
+
+void GLArbGpuProgram::bindProgramParameters(const GpuProgramParametersSharedPtr& params, uint16 mask)
 {
     // The target follows the type as it is now, whatever set the type last.
     const GLenum target = getGLShaderType(getType());
-    // Held for the walk: the map is shared with the program.
-    GpuLogicalBufferStructPtr floatStruct = params->getFloatLogicalBufferStruct();
+    const GpuLogicalBufferStruct* floatStruct = params->getFloatLogicalBufferStruct().get();
     if (!floatStruct)
         return;
+    if (floatStruct != mPlanStruct || floatStruct->version != mPlanVersion)
+        buildUploadPlan(*floatStruct);
     const FloatConstantList& floats = params->getFloatConstantList();
-    float pad[4];
-    for (const auto& kv : floatStruct->map)
-    {
-        const GpuLogicalIndexUse& use = kv.second;
-        if (!(use.variability & mask))
-            continue;
-        GLuint reg = static_cast<GLuint>(kv.first);
-        for (size_t sent = 0; sent < use.currentSize; sent += 4, ++reg)
-            glProgramLocalParameter4fvARB(target, reg,
-                                          registerValues(floats, use.physicalIndex + sent, use.currentSize - sent, pad));
-    }
+    for (const RegisterRun& run : mUploadPlan)
+        if (run.variability & mask)
+            uploadRun(target, run, floats);
 }
 
-void GLArbGpuProgram::bindProgramPassIterationParameters(GpuProgramParametersSharedPtr params)
+void GLArbGpuProgram::bindProgramPassIterationParameters(const GpuProgramParametersSharedPtr& params)
 {
     if (!params->hasPassIterationNumber())
         return;

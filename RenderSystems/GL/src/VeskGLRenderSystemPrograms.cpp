@@ -62,7 +62,7 @@ void GLRenderSystem::unbindGpuProgram(GpuProgramType gptype)
     RenderSystem::unbindGpuProgram(gptype);
 }
 
-void GLRenderSystem::bindGpuProgramParameters(GpuProgramType gptype, GpuProgramParametersSharedPtr params,
+void GLRenderSystem::bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
                                               uint16 mask)
 {
     GLGpuProgram* bound = _getBoundProgram(gptype);
