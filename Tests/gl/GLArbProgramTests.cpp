@@ -890,9 +890,10 @@ TEST_F(ArbPrograms, NVProfilesAndTheGeometryTargetThroughTheSeam)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     seam.restore();
+    // Back to the detected capabilities (with a context for the checks at the end).
     e.rs->shutdown();
-    win = 0;
     e.rs->useCustomRenderSystemCapabilities(0);
+    bringUp();
 }
 
 namespace {
