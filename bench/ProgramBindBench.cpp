@@ -139,34 +139,12 @@ public:
 
     /// The least a hand-written program does for the same picture: the targets enabled
     /// once a frame, then per draw the two binds and six registers (and the same draw).
-    void rawFrame(bool draw)
+    /// With `sameCalls`, the GL calls the render system makes on this driver instead (the
+    /// vertex program's five registers in one glProgramLocalParameters4fvEXT where it has
+    /// it), which leaves the engine's own instructions as the difference.
+    void rawFrame(bool draw, bool sameCalls = false)
     {
-        glEnable(GL_VERTEX_PROGRAM_ARB);
-        glEnable(GL_FRAGMENT_PROGRAM_ARB);
-        for (int i = 0; i < mDraws; ++i)
-        {
-            const DrawConstants& c = mConstants[i];
-            glBindProgramARB(GL_VERTEX_PROGRAM_ARB, mVertexId[i % 2]);
-            glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, mFragmentId[i % 2]);
-            for (GLuint r = 0; r < 5; ++r)
-                glProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, r, c.rawVertex[r]);
-            glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 0, c.rawFragment);
-            if (draw)
-                mRs->_render(mOp);
-        }
-        // Back to the state the engine left, so that both paths start alike.
-        glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
-        glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
-        glDisable(GL_VERTEX_PROGRAM_ARB);
-        glDisable(GL_FRAGMENT_PROGRAM_ARB);
-        glFinish();
-    }
-
-    /// The same GL calls the render system makes on this driver (the six registers in one
-    /// glProgramLocalParameters4fvEXT per program where it has them), for the engine's own cost.
-    void rawSameCallsFrame()
-    {
-        const bool batched = GLEW_EXT_gpu_program_parameters && glProgramLocalParameters4fvEXT;
+        const bool batched = sameCalls && GLEW_EXT_gpu_program_parameters && glProgramLocalParameters4fvEXT;
         glEnable(GL_VERTEX_PROGRAM_ARB);
         glEnable(GL_FRAGMENT_PROGRAM_ARB);
         for (int i = 0; i < mDraws; ++i)
@@ -180,7 +158,10 @@ public:
                 for (GLuint r = 0; r < 5; ++r)
                     glProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, r, c.rawVertex[r]);
             glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 0, c.rawFragment);
+            if (draw)
+                mRs->_render(mOp);
         }
+        // Back to the state the engine left, so that both paths start alike.
         glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
         glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
         glDisable(GL_VERTEX_PROGRAM_ARB);
@@ -302,8 +283,8 @@ int main(int argc, char** argv)
             report.add(caseName, "instructions/draw", double(vesk) / n, double(raw) / n);
             if (!draw)
             {
-                b.rawSameCallsFrame();
-                uint64_t same = instructions(caseName + " raw same calls", [&] { b.rawSameCallsFrame(); });
+                b.rawFrame(false, true);
+                uint64_t same = instructions(caseName + " raw same calls", [&] { b.rawFrame(false, true); });
                 report.add(caseName + ", raw with the render system's calls", "instructions/draw", double(vesk) / n,
                            double(same) / n);
             }
@@ -318,7 +299,7 @@ int main(int argc, char** argv)
         report.add(caseName, "GL calls/frame", double(sum(vCalls)), double(sum(rCalls)));
         if (!draw)
         {
-            auto same = medianPairNs(5, runs, [&] { b.engineFrame(false); }, [&] { b.rawSameCallsFrame(); });
+            auto same = medianPairNs(5, runs, [&] { b.engineFrame(false); }, [&] { b.rawFrame(false, true); });
             report.add(caseName + ", raw with the render system's calls", "ns/draw", same.first / n, same.second / n);
         }
         report.note("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
