@@ -1,13 +1,19 @@
 // PS 1.x programs translated for GL_ATI_fragment_shader on the real driver (Mesa
 // offers the extension): every accepted program of the corpus binds without a GL
-// error, and programs with known inputs draw the colour the PS 1.x language defines.
+// error, programs with known inputs draw the colour the PS 1.x language defines, and
+// the program class loads, binds and feeds them through the engine's program manager.
 
 #include "VeskTestSupport.h"
 
+#include "ATI_FS_GLGpuProgram.h"
 #include "PS1xCorpus.h"
+#include "VeskDriverSeam.h"
 #include "ps_1_4.h"
 
+#include "VeskException.h"
 #include "VeskGLRenderSystem.h"
+#include "VeskGpuProgramManager.h"
+#include "VeskResourceGroupManager.h"
 #include "VeskHardwareBufferManager.h"
 #include "VeskHardwarePixelBuffer.h"
 #include "VeskRenderWindow.h"
@@ -19,7 +25,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 
 using namespace Vesk;
 using VeskTest::Engine;
@@ -351,4 +359,267 @@ TEST_F(ATIFragmentShader, ADefinedConstantWinsOverTheSharedOne)
     GLuint shared = record("ps.1.4\nmov r0, c0\n");
     ASSERT_NE(shared, 0u);
     EXPECT_TRUE(looksLike(draw(shared), V4{1, 0, 0, 1}));
+}
+
+// ---- the program class, through the engine's program manager ------------------------
+
+namespace {
+
+/// Every glSetFragmentShaderConstantATI call: register and values.
+std::vector<std::pair<GLuint, std::vector<float>>> gConstantCalls;
+PFNGLSETFRAGMENTSHADERCONSTANTATIPROC gRealSetConstant = 0;
+
+void GLAPIENTRY recordConstant(GLuint dst, const GLfloat* value)
+{
+    gConstantCalls.push_back({dst, std::vector<float>(value, value + 4)});
+    gRealSetConstant(dst, value);
+}
+
+class ATIPrograms : public ATIFragmentShader
+{
+protected:
+    GpuProgramManager& mgr() { return GpuProgramManager::getSingleton(); }
+    GpuProgramPtr fromText(const String& name, const String& source, const String& syntax = "ps_1_4")
+    {
+        return mgr().createProgramFromString(name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, source,
+                                             GPT_FRAGMENT_PROGRAM, syntax);
+    }
+    static ATI_FS_GLGpuProgram* ati(const GpuProgramPtr& p) { return static_cast<ATI_FS_GLGpuProgram*>(p.get()); }
+    /// Draws the quad with the engine's binding of `p` and its parameters; reads the centre.
+    RGB drawWith(const GpuProgramPtr& p, const GpuProgramParametersSharedPtr& params)
+    {
+        Quad quad;
+        e.rs->clearFrameBuffer(FBT_COLOUR, ColourValue::Black);
+        e.rs->bindGpuProgram(p.get());
+        e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_ALL);
+        e.rs->_render(quad.op);
+        e.rs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
+        return VeskTest::readPixel(size / 2, size / 2, size);
+    }
+};
+
+String loadError(const GpuProgramPtr& p)
+{
+    try
+    {
+        p->load();
+    }
+    catch (const InternalErrorException& e)
+    {
+        EXPECT_EQ(e.getSource(), p->getName());
+        return e.getDescription();
+    }
+    catch (const Exception& e)
+    {
+        return "unexpected " + e.getFullDescription();
+    }
+    return "no exception";
+}
+
+}
+
+TEST_F(ATIPrograms, EveryPS1xSyntaxGetsAnATIFragmentShader)
+{
+    EXPECT_TRUE(e.log->contains("GL program factories for: arbvp1 ps_1_4 ps_1_3 ps_1_2 ps_1_1 arbfp1"));
+    for (const char* syntax : {"ps_1_1", "ps_1_2", "ps_1_3", "ps_1_4"})
+    {
+        GpuProgramPtr p = fromText(String("p") + syntax, "ps.1.1\nmov r0, v0\n", syntax);
+        ASSERT_NE(dynamic_cast<ATI_FS_GLGpuProgram*>(p.get()), nullptr) << syntax;
+        EXPECT_EQ(p->getSyntaxCode(), syntax);
+        EXPECT_EQ(p->getType(), GPT_FRAGMENT_PROGRAM);
+        EXPECT_NE(ati(p)->getProgramID(), 0u) << "a fragment shader name from construction on";
+        EXPECT_TRUE(mgr().isSyntaxSupported(syntax));
+    }
+}
+
+TEST_F(ATIPrograms, ATranslationErrorNamesItsLineAndTheProgram)
+{
+    GpuProgramPtr p = fromText("bad.ps", "ps.1.4\ntexld r0, t0\ntexkill r0\nmov r0, r0\n");
+    e.log->clear();
+    EXPECT_EQ(loadError(p), "Cannot Compile ATI fragment shader : bad.ps\n\nerror on line 3 in pixel shader source\n");
+    EXPECT_FALSE(p->isLoaded());
+    const int warning = e.log->indexOf("Warning: atifs compiler reported the following errors:");
+    ASSERT_GE(warning, 0);
+    EXPECT_EQ(e.log->indexOf("error on line 3 in pixel shader source\nbad.ps", size_t(warning)), warning + 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Blank lines count, and an instruction without a translation is refused on its own line.
+    GpuProgramPtr spec = fromText("spec.ps", "ps.1.3\ntex t0\n\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\n"
+                                             "texm3x3spec t3, t0\nmov r0, t3\n", "ps_1_3");
+    EXPECT_EQ(loadError(spec), "Cannot Compile ATI fragment shader : spec.ps\n\nerror on line 6 in pixel shader source\n");
+}
+
+TEST_F(ATIPrograms, WhatTheGLRefusesFailsTheLoad)
+{
+    for (const VeskTest::PS1xProgram& r : VeskTest::ps1xRefusedByTheGL)
+    {
+        GpuProgramPtr p = fromText(r.name, r.source);
+        EXPECT_EQ(loadError(p), String("Cannot Bind ATI fragment shader :") + r.name) << r.name;
+        EXPECT_FALSE(p->isLoaded()) << r.name;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << r.name;
+    }
+    // A GL error left by something else does not fail a good program.
+    glBindTexture(GL_TEXTURE_2D, 0xffffffffu);
+    glEnable(0xffffffffu);
+    GpuProgramPtr good = fromText("good", "ps.1.4\nmov r0, v0\n");
+    EXPECT_NO_THROW(good->load());
+}
+
+TEST_F(ATIPrograms, BindingEnablesAndUnbindingOnlyDisables)
+{
+    bindTextures();
+    GpuProgramPtr red = fromText("red", "ps.1.4\ndef c0, 1, 0, 0, 1\nmov r0, c0\n");
+    red->load();
+    e.rs->bindGpuProgram(red.get());
+    EXPECT_TRUE(glIsEnabled(GL_FRAGMENT_SHADER_ATI));
+    e.rs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
+    EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_SHADER_ATI));
+    // Still bound: enabling the target alone draws with it.
+    glEnable(GL_FRAGMENT_SHADER_ATI);
+    Quad quad;
+    e.rs->_render(quad.op);
+    glDisable(GL_FRAGMENT_SHADER_ATI);
+    // GL_ATI_fragment_shader has no binding query: the picture tells which shader is bound.
+    EXPECT_TRUE(looksLike(VeskTest::readPixel(size / 2, size / 2, size), V4{1, 0, 0, 1}));
+}
+
+TEST_F(ATIPrograms, ConstantsGoToTheATIRegistersOfTheirLogicalIndex)
+{
+    GpuProgramPtr p = fromText("constants", "ps.1.4\nmov r0, c0\n");
+    p->load();
+    GpuProgramParametersSharedPtr params = p->createParameters();
+    params->setConstant(0, Vector4(0.25f, 0.5f, 0.75f, 1));
+    Matrix4 m;
+    for (int i = 0; i < 16; ++i)
+        m[i / 4][i % 4] = static_cast<Real>(i) / 16;
+    params->setConstant(2, m);  // 16 floats: registers 2 to 5
+    // Six floats: one register and a half; the half is padded, not read past the constant.
+    const size_t six = params->_getFloatConstantPhysicalIndex(6, 6, GPV_GLOBAL);
+    const float sixValues[6] = {1, 2, 3, 4, 5, 6};
+    params->_writeRawConstants(six, sixValues, 6);
+    params->setConstant(9, Vector4(9, 9, 9, 9));  // past the last ATI constant
+
+    VeskTest::DriverSeam seam;
+    gConstantCalls.clear();
+    gRealSetConstant = __glewSetFragmentShaderConstantATI;
+    seam.set(__glewSetFragmentShaderConstantATI, recordConstant);
+    e.log->clear();
+    e.rs->bindGpuProgram(p.get());
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_GLOBAL);
+    std::map<GLuint, std::vector<float>> sent(gConstantCalls.begin(), gConstantCalls.end());
+    EXPECT_EQ(gConstantCalls.size(), 7u);
+    EXPECT_EQ(sent[GL_CON_0_ATI], (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+    for (GLuint row = 0; row < 4; ++row)
+        EXPECT_EQ(sent[GL_CON_2_ATI + row], (std::vector<float>{m[row][0], m[row][1], m[row][2], m[row][3]})) << row;
+    EXPECT_EQ(sent[GL_CON_6_ATI], (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(sent[GL_CON_7_ATI], (std::vector<float>{5, 6, 0, 0}));
+    EXPECT_EQ(sent.count(GL_CON_0_ATI + 9), 0u);
+    EXPECT_TRUE(e.log->contains("ATI fragment shader constants: constant register 9 is past the last of the 8 "
+                                "ATI constants; it and any others past them are not sent"));
+    // Logged once, not on every upload.
+    e.log->clear();
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_GLOBAL);
+    EXPECT_FALSE(e.log->contains("ATI fragment shader constants: constant register 9 is past the last of the 8 "
+                                 "ATI constants; it and any others past them are not sent"));
+
+    // Variability: per-object constants wait for their mask. (A program's parameter
+    // sets share one register map: another program for these.)
+    GpuProgramPtr q = fromText("autos", "ps.1.4\nmov r0, c0\n");
+    q->load();
+    e.rs->bindGpuProgram(q.get());
+    GpuProgramParametersSharedPtr autos = q->createParameters();
+    autos->setAutoConstant(0, GpuProgramParameters::ACT_WORLD_MATRIX);
+    autos->setConstant(4, Vector4(4, 4, 4, 4));
+    gConstantCalls.clear();
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, autos, GPV_GLOBAL);
+    ASSERT_EQ(gConstantCalls.size(), 1u);
+    EXPECT_EQ(gConstantCalls[0].first, static_cast<GLuint>(GL_CON_4_ATI));
+    gConstantCalls.clear();
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, autos, GPV_PER_OBJECT);
+    ASSERT_EQ(gConstantCalls.size(), 4u);
+    EXPECT_EQ(gConstantCalls[0].first, static_cast<GLuint>(GL_CON_0_ATI));
+    EXPECT_EQ(gConstantCalls[3].first, static_cast<GLuint>(GL_CON_3_ATI));
+
+    // The pass-iteration constant: to its register, and nothing without one.
+    GpuProgramPtr r = fromText("iteration", "ps.1.4\nmov r0, c0\n");
+    r->load();
+    GpuProgramParametersSharedPtr iteration = r->createParameters();
+    gConstantCalls.clear();
+    ati(r)->bindProgramPassIterationParameters(iteration);
+    EXPECT_TRUE(gConstantCalls.empty());
+    iteration->setAutoConstant(3, GpuProgramParameters::ACT_PASS_ITERATION_NUMBER);
+    iteration->setPassIterationNumber(2);
+    ati(r)->bindProgramPassIterationParameters(iteration);
+    ASSERT_EQ(gConstantCalls.size(), 1u);
+    EXPECT_EQ(gConstantCalls[0].first, static_cast<GLuint>(GL_CON_3_ATI));
+    EXPECT_EQ(gConstantCalls[0].second[0], 2.0f);
+    e.rs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
+}
+
+TEST_F(ATIPrograms, ConstantsChangedBetweenFramesChangeThePicture)
+{
+    bindTextures();
+    GpuProgramPtr p = fromText("tint", "ps.1.4\ntexld r0, t0\nmul r0, r0, c1\n");
+    p->load();
+    GpuProgramParametersSharedPtr params = p->createParameters();
+    for (const V4& c : {V4{1, 0, 0, 1}, V4{0, 1, 1, 1}, V4{0.5f, 0.5f, 0.25f, 1}})
+    {
+        params->setConstant(1, Vector4(c.r, c.g, c.b, c.a));
+        RGB drawn = drawWith(p, params);
+        EXPECT_TRUE(looksLike(drawn, T0 * c)) << "drew " << show(drawn) << ", expected " << show(T0 * c);
+    }
+}
+
+namespace {
+
+// Names as a driver hands them out that reuses freed ones at once (Mesa does not).
+std::set<GLuint> gLiveShaders;
+PFNGLDELETEFRAGMENTSHADERATIPROC gRealDeleteShader = 0;
+
+GLuint GLAPIENTRY lowestFreeShader(GLuint range)
+{
+    GLuint name = 1000;
+    while (gLiveShaders.count(name))
+        ++name;
+    for (GLuint i = 0; i < range; ++i)
+        gLiveShaders.insert(name + i);
+    return name;
+}
+
+void GLAPIENTRY freeShader(GLuint id)
+{
+    gLiveShaders.erase(id);
+    gRealDeleteShader(id);
+}
+
+}
+
+TEST_F(ATIPrograms, AReloadDoesNotTakeANameHandedOutAgain)
+{
+    bindTextures();
+    VeskTest::DriverSeam seam;
+    gLiveShaders.clear();
+    gRealDeleteShader = __glewDeleteFragmentShaderATI;
+    seam.set(__glewGenFragmentShadersATI, lowestFreeShader);
+    seam.set(__glewDeleteFragmentShaderATI, freeShader);
+
+    GpuProgramPtr a = fromText("a", "ps.1.4\ndef c0, 1, 0, 0, 1\nmov r0, c0\n");
+    a->load();
+    const GLuint first = ati(a)->getProgramID();
+    a->unload();
+    // b gets the name a gave back, as such a driver does.
+    GpuProgramPtr b = fromText("b", "ps.1.4\ndef c0, 0, 1, 0, 1\nmov r0, c0\n");
+    b->load();
+    EXPECT_EQ(ati(b)->getProgramID(), first);
+    a->load();
+    EXPECT_NE(ati(a)->getProgramID(), ati(b)->getProgramID());
+    GpuProgramParametersSharedPtr none = b->createParameters();
+    EXPECT_TRUE(looksLike(drawWith(b, none), V4{0, 1, 0, 1})) << "b keeps its own shader";
+    EXPECT_TRUE(looksLike(drawWith(a, none), V4{1, 0, 0, 1}));
+    // Destroyed programs give their names back, loaded or not.
+    GpuProgramPtr never = fromText("never", "ps.1.4\nmov r0, v0\n");
+    const size_t live = gLiveShaders.size();
+    mgr().remove(never->getName());
+    never.reset();
+    EXPECT_EQ(gLiveShaders.size(), live - 1);
 }
