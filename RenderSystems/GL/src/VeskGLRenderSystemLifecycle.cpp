@@ -152,8 +152,17 @@ void GLRenderSystem::initialiseContext(RenderWindow* primary)
     log.logMessage("*** GL Renderer Started ***");
     log.logMessage("***************************");
 
-    // The loader's result is not examined: missing entry points leave their flags clear.
-    glewInit();
+    checkGLEWInit(glewInit());
+}
+
+void checkGLEWInit(GLenum result)
+{
+    // Going on would leave null entry points behind flags nobody set.
+    if (result != GLEW_OK)
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                    String("GLEW initialisation failed: ") +
+                        reinterpret_cast<const char*>(glewGetErrorString(result)),
+                    "GLRenderSystem::initialiseContext");
 }
 
 RenderSystemCapabilities* GLRenderSystem::createRenderSystemCapabilities() const
@@ -199,7 +208,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
 
     // Here the GPU program manager gets a factory per supported syntax code.
 
-    if (caps->isShaderProfileSupported("glsl"))
+    // Said only of a factory that exists: the profile alone compiles nothing.
+    if (caps->isShaderProfileSupported("glsl") && mGLSLProgramFactory)
         log.logMessage("GLSL support detected");
 
     const GLRTTChoice rtt = chooseRTTStrategy(rttMode, *caps);
