@@ -243,6 +243,52 @@ TEST_F(Win32Platform, PlacementInTheWorkArea)
     EXPECT_EQ(deep->getColourDepth(), centred->getColourDepth());
 }
 
+TEST_F(Win32Platform, WindowsAskedBeyondTheWorkAreaAreMovedBackIntoIt)
+{
+    // 64 x 64 at left 2000 on a 1280-wide work area used to come out 0 x 64.
+    const RECT work = workArea();
+    const struct
+    {
+        const char* left;
+        const char* top;
+    } cases[] = {{"2000", "10"}, {"10", "5000"}, {"-3000", "-3000"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(String(c.left) + ", " + c.top);
+        RenderWindow* w = window({{"left", c.left}, {"top", c.top}});
+        EXPECT_EQ(w->getWidth(), 64u);
+        EXPECT_EQ(w->getHeight(), 64u);
+        RECT outer;
+        GetWindowRect(handleOf(w), &outer);
+        EXPECT_GE(outer.left, work.left);
+        EXPECT_GE(outer.top, work.top);
+        EXPECT_LE(outer.right, work.right);
+        EXPECT_LE(outer.bottom, work.bottom);
+    }
+}
+
+TEST_F(Win32Platform, LeavingFullScreenIsOnlyForFullScreenWindows)
+{
+    // A child window and a border-less one asked to be windowed keep their style and parent.
+    RenderWindow* parent = window({}, 300, 200);
+    RenderWindow* child =
+        window({{"parentWindowHandle", std::to_string(reinterpret_cast<uintptr_t>(handleOf(parent)))}}, 100, 80);
+    RenderWindow* borderless = window({{"border", "none"}}, 100, 80);
+    for (RenderWindow* w : {child, borderless})
+    {
+        const LONG before = GetWindowLongA(handleOf(w), GWL_STYLE);
+        HWND owner = GetParent(handleOf(w));
+        w->setFullscreen(false, 120, 90);
+        EXPECT_EQ(GetWindowLongA(handleOf(w), GWL_STYLE), before) << std::hex << before;
+        EXPECT_EQ(GetParent(handleOf(w)), owner);
+        EXPECT_EQ(w->getWidth(), 120u);
+        EXPECT_EQ(w->getHeight(), 90u);
+        EXPECT_FALSE(w->isFullScreen());
+    }
+    EXPECT_EQ(GetParent(handleOf(child)), handleOf(parent));
+    EXPECT_EQ(GetWindowLongA(handleOf(borderless), GWL_STYLE) & WS_CAPTION, 0);
+}
+
 TEST_F(Win32Platform, WindowProcedureReachesTheWindow)
 {
     RenderWindow* w = window({});

@@ -11,6 +11,8 @@ class _VeskExport Camera : public Frustum
 {
 public:
     explicit Camera(const String& name) : mName(name) {}
+    /// Out of line, so the class's vtable lives in the engine library.
+    ~Camera() override;
     const String& getName() const { return mName; }
 
 private:
