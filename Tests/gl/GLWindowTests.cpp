@@ -31,13 +31,8 @@ protected:
 
     RenderWindow* window(const NameValuePairList& params, unsigned int w = 64, unsigned int h = 64)
     {
-        if (!e.root->isInitialised())
-            e.root->initialise(false);
-        RenderWindow* win = e.root->createRenderWindow("w" + std::to_string(mCount++), w, h, false, &params);
-        e.rs->_setRenderTarget(win);
-        return win;
+        return e.window(params, w, h);
     }
-    int mCount = 0;
 };
 
 /// Source and text of the exception `f` raised, "none" when it raised nothing.
@@ -121,7 +116,9 @@ TEST_F(GLWindowTest, OnlyAFullScreenWindowLeavesFullScreen)
 
 TEST_F(GLWindowTest, ClosedWindowsAndBadBoxesRaise)
 {
-    RenderWindow* main = window({});
+    // Border-less: Windows widens captioned windows to a least width.
+    RenderWindow* main = window({{"border", "none"}});
+    ASSERT_EQ(main->getWidth(), 64u);
     RenderWindow* closed = window({});
     closed->destroy();
     ASSERT_TRUE(closed->isClosed());

@@ -94,13 +94,8 @@ protected:
 
     RenderWindow* window(const NameValuePairList& params, unsigned int w = 64, unsigned int h = 64)
     {
-        if (!e.root->isInitialised())
-            e.root->initialise(false);
-        RenderWindow* win = e.root->createRenderWindow("w" + std::to_string(mCount++), w, h, false, &params);
-        e.rs->_setRenderTarget(win);
-        return win;
+        return e.window(params, w, h);
     }
-    int mCount = 0;
 };
 
 }
@@ -245,7 +240,8 @@ TEST_F(Win32Platform, PlacementInTheWorkArea)
 
 TEST_F(Win32Platform, WindowsAskedBeyondTheWorkAreaAreMovedBackIntoIt)
 {
-    // 64 x 64 at left 2000 on a 1280-wide work area used to come out 0 x 64.
+    // A window at left 2000 on a 1280-wide work area used to come out 0 wide. (Wider than
+    // the least width Windows gives a captioned window.)
     const RECT work = workArea();
     const struct
     {
@@ -255,9 +251,9 @@ TEST_F(Win32Platform, WindowsAskedBeyondTheWorkAreaAreMovedBackIntoIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(String(c.left) + ", " + c.top);
-        RenderWindow* w = window({{"left", c.left}, {"top", c.top}});
-        EXPECT_EQ(w->getWidth(), 64u);
-        EXPECT_EQ(w->getHeight(), 64u);
+        RenderWindow* w = window({{"left", c.left}, {"top", c.top}}, 200, 150);
+        EXPECT_EQ(w->getWidth(), 200u);
+        EXPECT_EQ(w->getHeight(), 150u);
         RECT outer;
         GetWindowRect(handleOf(w), &outer);
         EXPECT_GE(outer.left, work.left);
@@ -274,6 +270,7 @@ TEST_F(Win32Platform, LeavingFullScreenIsOnlyForFullScreenWindows)
     RenderWindow* child =
         window({{"parentWindowHandle", std::to_string(reinterpret_cast<uintptr_t>(handleOf(parent)))}}, 100, 80);
     RenderWindow* borderless = window({{"border", "none"}}, 100, 80);
+    ASSERT_EQ(borderless->getWidth(), 100u);
     for (RenderWindow* w : {child, borderless})
     {
         const LONG before = GetWindowLongA(handleOf(w), GWL_STYLE);

@@ -30,13 +30,8 @@ protected:
 
     RenderWindow* window(const NameValuePairList& params, unsigned int w = 64, unsigned int h = 64)
     {
-        if (!e.root->isInitialised())
-            e.root->initialise(false);
-        RenderWindow* win = e.root->createRenderWindow("w" + std::to_string(mCount++), w, h, false, &params);
-        e.rs->_setRenderTarget(win);
-        return win;
+        return e.window(params, w, h);
     }
-    int mCount = 0;
 };
 
 }

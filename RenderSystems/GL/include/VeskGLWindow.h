@@ -32,7 +32,9 @@ public:
     void copyContentsToMemory(const PixelBox& dst, FrameBuffer buffer = FB_AUTO) override;
 
 protected:
-    GLWindow();
+    /// `className` names the platform's class in exception sources ("X11Window");
+    /// `parseHandle` reads a window or context handle given as a number, at the platform's width.
+    GLWindow(const char* className, unsigned long long (*parseHandle)(const String&));
 
     /// The parameters every platform reads, handles still as numbers.
     struct CreationParams : GLWindowParams
@@ -45,12 +47,8 @@ protected:
     };
 
     // The platform's steps.
-    /// The class name exceptions give as their source ("X11Window").
-    virtual const char* className() const = 0;
     virtual bool hasNativeWindow() const = 0;
     virtual unsigned int desktopColourDepth() const = 0;
-    /// A window or context handle given as a number, at the platform's width.
-    virtual unsigned long long parseHandle(const String& text) const = 0;
     /** Adopts the external window or creates one (placement, style, pixel format) of the
         size asked; `mWidth`, `mHeight`, `mLeft`, `mTop` are the window's afterwards. */
     virtual void openWindow(const CreationParams& params, unsigned int width, unsigned int height,
@@ -70,8 +68,11 @@ protected:
 
     /// For `createContext`, with the new context current: the samples the pixel format really has.
     void readSampleCount();
-    /// `className()` + "::" + `method`.
+    /// The class name + "::" + `method`.
     String source(const char* method) const;
+
+    const char* const mClassName;
+    unsigned long long (*const mParseHandle)(const String&);
 
     bool mExternalWindow;
     bool mExternalGLControl;

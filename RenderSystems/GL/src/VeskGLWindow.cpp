@@ -8,15 +8,15 @@
 
 namespace Vesk {
 
-GLWindow::GLWindow()
-    : mExternalWindow(false), mExternalGLControl(false), mExternalGLContext(false), mClosed(false),
+GLWindow::GLWindow(const char* className, unsigned long long (*parseHandle)(const String&))
+    : mClassName(className), mParseHandle(parseHandle), mExternalWindow(false), mExternalGLControl(false), mExternalGLContext(false), mClosed(false),
       mDisplayFrequency(0), mContext(0)
 {
     mActive = false;
     mIsFullScreen = false;
 }
 
-String GLWindow::source(const char* method) const { return String(className()) + "::" + method; }
+String GLWindow::source(const char* method) const { return String(mClassName) + "::" + method; }
 
 void GLWindow::checkSize(unsigned int width, unsigned int height, const char* method) const
 {
@@ -35,7 +35,7 @@ void GLWindow::create(const String& name, unsigned int width, unsigned int heigh
         destroy();
     // An adopted window brings its own size; any other is checked before the server is asked.
     const String* external = GLWindowParams::find(miscParams, "externalWindowHandle");
-    if (!external || !parseHandle(*external))
+    if (!external || !mParseHandle(*external))
         checkSize(width, height, "create");
 
     CreationParams params = beginCreate(name, fullScreen, miscParams);
@@ -74,7 +74,7 @@ GLWindow::CreationParams GLWindow::beginCreate(const String& name, bool fullScre
 
     if (const String* v = GLWindowParams::find(miscParams, "externalWindowHandle"))
     {
-        p.externalWindow = parseHandle(*v);
+        p.externalWindow = mParseHandle(*v);
         if (p.externalWindow)
         {
             mExternalWindow = true;
@@ -85,7 +85,7 @@ GLWindow::CreationParams GLWindow::beginCreate(const String& name, bool fullScre
     }
     if (const String* v = GLWindowParams::find(miscParams, "externalGLContext"))
     {
-        p.externalContext = parseHandle(*v);
+        p.externalContext = mParseHandle(*v);
         if (p.externalContext)
             mExternalGLContext = true;
     }
@@ -98,7 +98,7 @@ GLWindow::CreationParams GLWindow::beginCreate(const String& name, bool fullScre
             mColourDepth = desktopDepth;
     }
     if (const String* v = GLWindowParams::find(miscParams, "parentWindowHandle"))
-        p.parentWindow = parseHandle(*v);
+        p.parentWindow = mParseHandle(*v);
     if (const String* v = GLWindowParams::find(miscParams, "monitorIndex"))
     {
         p.monitorIndexGiven = true;

@@ -37,7 +37,7 @@ MONITORINFO monitorInfo(HMONITOR monitor)
 }
 
 Win32Window::Win32Window(Win32GLSupport& support)
-    : mSupport(support), mWindowHandle(0), mDeviceContext(0), mRenderingContext(0), mDeviceName(0), mMonitor(0)
+    : GLWindow("Win32Window", parseHandle), mSupport(support), mWindowHandle(0), mDeviceContext(0), mRenderingContext(0), mDeviceName(0), mMonitor(0)
 {
 }
 
@@ -54,8 +54,6 @@ unsigned int Win32Window::desktopColourDepth() const
     ReleaseDC(0, screen);
     return depth;
 }
-
-unsigned long long Win32Window::parseHandle(const String& text) const { return Vesk::parseHandle(text); }
 
 HMONITOR Win32Window::nearestMonitor() const
 {
@@ -117,7 +115,7 @@ void Win32Window::chooseMonitor(const CreationParams& params, const NameValuePai
 {
     HMONITOR monitor = 0;
     if (const String* v = GLWindowParams::find(miscParams, "monitorHandle"))
-        monitor = reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(Vesk::parseHandle(*v)));
+        monitor = reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(parseHandle(*v)));
     if (!monitor)
     {
         POINT point = {params.left, params.top};

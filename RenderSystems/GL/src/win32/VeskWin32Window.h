@@ -32,16 +32,19 @@ public:
     HGLRC getRenderingContext() const { return mRenderingContext; }
 
 protected:
-    const char* className() const override { return "Win32Window"; }
     bool hasNativeWindow() const override { return mWindowHandle != 0; }
+    /// BITSPIXEL of the screen's device context.
     unsigned int desktopColourDepth() const override;
-    unsigned long long parseHandle(const String& text) const override;
+    /// Monitor, style and placement first; the pixel format goes on the window's device context.
     void openWindow(const CreationParams& params, unsigned int width, unsigned int height,
                     const NameValuePairList* miscParams) override;
+    /// wglCreateContext, shared with the current context before it is ever made current.
     void createContext(const CreationParams& params) override;
     void destroyGLContext() override;
     void closeWindow() override;
+    /// ChangeDisplaySettingsEx on the window's monitor, a top-most pop-up style.
     void enterFullScreen(unsigned int width, unsigned int height) override;
+    /// Back to the resizable style, centred in the work area.
     void leaveFullScreen(unsigned int width, unsigned int height) override;
     void restoreDisplayMode() override;
     void resizeWindow(unsigned int width, unsigned int height) override;

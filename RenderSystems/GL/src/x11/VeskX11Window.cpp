@@ -49,8 +49,16 @@ int nearestMonitor(const std::vector<X11Monitor>& monitors, int x, int y)
 
 }
 
+namespace {
+// Handles are XIDs and context pointers: unsigned long on X11.
+unsigned long long parseX11Handle(const String& text)
+{
+    return static_cast<unsigned long long>(StringConverter::parseUnsignedLong(text));
+}
+}
+
 X11Window::X11Window(X11GLSupport& support)
-    : mSupport(support), mDisplay(support.getDisplay()), mWindow(0), mColormap(0), mFBConfig(0),
+    : GLWindow("X11Window", parseX11Handle), mSupport(support), mDisplay(support.getDisplay()), mWindow(0), mColormap(0), mFBConfig(0),
       mGLXContext(0), mMonitorIndex(0), mSavedCrtc(0), mSavedMode(0)
 {
 }
@@ -65,12 +73,6 @@ unsigned int X11Window::desktopColourDepth() const
     // A 24-bit visual is 32 bits a pixel in memory.
     const unsigned int depth = static_cast<unsigned int>(DefaultDepth(mDisplay, mSupport.getScreen()));
     return depth == 24 ? 32u : depth;
-}
-
-unsigned long long X11Window::parseHandle(const String& text) const
-{
-    // Handles are XIDs and context pointers: unsigned long on X11.
-    return static_cast<unsigned long long>(StringConverter::parseUnsignedLong(text));
 }
 
 void X11Window::openWindow(const CreationParams& params, unsigned int width, unsigned int height,

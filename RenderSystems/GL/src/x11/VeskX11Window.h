@@ -26,17 +26,20 @@ public:
     void getCustomAttribute(const String& name, void* data) override;
 
 protected:
-    const char* className() const override { return "X11Window"; }
     bool hasNativeWindow() const override { return mWindow != 0; }
+    /// The screen's default depth (a 24-bit visual counts as 32 bits a pixel).
     unsigned int desktopColourDepth() const override;
-    unsigned long long parseHandle(const String& text) const override;
+    /// The FBConfig first (its visual makes the window), then placement on a RandR monitor.
     void openWindow(const CreationParams& params, unsigned int width, unsigned int height,
                     const NameValuePairList* miscParams) override;
+    /// A GLX context sharing with the current one, under an X error trap.
     void createContext(const CreationParams& params) override;
     void destroyGLContext() override;
     void closeWindow() override;
+    /// _NET_WM_STATE for the window manager, a RandR mode for the output.
     void enterFullScreen(unsigned int width, unsigned int height) override;
     void leaveFullScreen(unsigned int width, unsigned int height) override;
+    /// The CRTC's mode from before full screen.
     void restoreDisplayMode() override;
     void resizeWindow(unsigned int width, unsigned int height) override;
 
