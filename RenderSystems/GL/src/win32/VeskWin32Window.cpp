@@ -132,13 +132,24 @@ void Win32Window::chooseMonitor(const CreationParams& params, const NameValuePai
     std::memcpy(mDeviceName, info.szDevice, nameLength + 1);
 }
 
-Win32Window::Placement Win32Window::placeWindow(const CreationParams& params, unsigned int width, unsigned int height,
-                                                bool outerSize)
+DWORD Win32Window::windowStyle(const CreationParams& params) const
 {
-    const MONITORINFO info = monitorInfo(mMonitor);
-    // Placement inside the monitor's work area: centred for -1; explicit
-    // coordinates are relative to that monitor only when it was named by index.
-    const RECT& work = info.rcWork;
+    if (mIsFullScreen)
+        return WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+    if (params.parentWindow)
+        return WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
+    if (params.border == "none")
+        return WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+    if (params.border == "fixed")
+        return WS_VISIBLE | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    return kResizableStyle;
+}
+
+void Win32Window::placeInWorkArea(const CreationParams& params, unsigned int width, unsigned int height)
+{
+    // Centred for -1; explicit coordinates are relative to the monitor's work area only
+    // when the monitor was named by index.
+    const RECT work = monitorInfo(mMonitor).rcWork;
     const int workWidth = work.right - work.left;
     const int workHeight = work.bottom - work.top;
     int left = params.left, top = params.top;
@@ -166,46 +177,38 @@ Win32Window::Placement Win32Window::placeWindow(const CreationParams& params, un
     mHeight = height;
     mLeft = left;
     mTop = top;
+}
 
+Win32Window::Placement Win32Window::placeWindow(const CreationParams& params, unsigned int width, unsigned int height,
+                                                bool outerSize)
+{
+    placeInWorkArea(params, width, height);
+    const MONITORINFO info = monitorInfo(mMonitor);
     Placement p;
-    p.exStyle = 0;
-    if (mIsFullScreen)
-    {
-        p.style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-        p.exStyle = WS_EX_TOPMOST;
-    }
-    else if (params.parentWindow)
-        p.style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
-    else if (params.border == "none")
-        p.style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-    else if (params.border == "fixed")
-        p.style = WS_VISIBLE | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    else
-        p.style = kResizableStyle;
-
+    p.style = windowStyle(params);
+    p.exStyle = mIsFullScreen ? WS_EX_TOPMOST : 0;
+    p.left = mLeft;
+    p.top = mTop;
     p.width = static_cast<int>(width);
     p.height = static_cast<int>(height);
     if (mIsFullScreen)
     {
-        left = info.rcMonitor.left;
-        top = info.rcMonitor.top;
-        mLeft = left;
-        mTop = top;
+        mLeft = p.left = info.rcMonitor.left;
+        mTop = p.top = info.rcMonitor.top;
     }
     else if (!outerSize)
     {
+        const RECT& work = info.rcWork;
         RECT rc;
         SetRect(&rc, 0, 0, p.width, p.height);
         AdjustWindowRect(&rc, p.style, FALSE);
         // At most the work area, and moved back into it rather than cut down: a window
         // asked for beyond the right edge keeps its size (it used to come out 0 wide).
-        p.width = std::min(static_cast<int>(rc.right - rc.left), workWidth);
-        p.height = std::min(static_cast<int>(rc.bottom - rc.top), workHeight);
-        left = std::max(std::min(left, static_cast<int>(work.right) - p.width), static_cast<int>(work.left));
-        top = std::max(std::min(top, static_cast<int>(work.bottom) - p.height), static_cast<int>(work.top));
+        p.width = std::min(static_cast<int>(rc.right - rc.left), static_cast<int>(work.right - work.left));
+        p.height = std::min(static_cast<int>(rc.bottom - rc.top), static_cast<int>(work.bottom - work.top));
+        p.left = std::max(std::min(p.left, static_cast<int>(work.right) - p.width), static_cast<int>(work.left));
+        p.top = std::max(std::min(p.top, static_cast<int>(work.bottom) - p.height), static_cast<int>(work.top));
     }
-    p.left = left;
-    p.top = top;
     return p;
 }
 
