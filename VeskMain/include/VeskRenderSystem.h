@@ -270,9 +270,14 @@ public:
     virtual void _initRenderTargets();
     /// Tells every target that a camera is going: no viewport may keep showing it.
     virtual void _notifyCameraRemoved(const Camera* camera);
-    /// Updates every auto-updated active target.
+    /** Updates every auto-updated active target, render textures before windows. Targets
+        other than windows are swapped right after their update (for a multisampled render
+        texture that is its resolve); `swapBuffers` says whether windows are too. */
     virtual void _updateAllRenderTargets(bool swapBuffers = true);
+    /// Swaps the windows among the auto-updated active targets.
     virtual void _swapAllRenderTargetBuffers(bool waitForVsync = true);
+    /// The active, auto-updated targets in the order they are updated (by priority, then name).
+    std::vector<RenderTarget*> _getUpdateOrder() const;
 
     void setWaitForVerticalBlank(bool enabled) { mVSync = enabled; }
     bool getWaitForVerticalBlank() const { return mVSync; }

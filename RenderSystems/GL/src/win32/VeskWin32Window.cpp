@@ -145,6 +145,13 @@ DWORD Win32Window::windowStyle(const CreationParams& params) const
     return kResizableStyle;
 }
 
+DWORD Win32Window::windowStyleShown(const CreationParams& params) const
+{
+    // A hidden window is created without being shown; its context works all the same.
+    const DWORD style = windowStyle(params);
+    return params.hidden && !mIsFullScreen ? style & ~static_cast<DWORD>(WS_VISIBLE) : style;
+}
+
 void Win32Window::placeInWorkArea(const CreationParams& params, unsigned int width, unsigned int height)
 {
     // Centred for -1; explicit coordinates are relative to the monitor's work area only
@@ -185,7 +192,7 @@ Win32Window::Placement Win32Window::placeWindow(const CreationParams& params, un
     placeInWorkArea(params, width, height);
     const MONITORINFO info = monitorInfo(mMonitor);
     Placement p;
-    p.style = windowStyle(params);
+    p.style = windowStyleShown(params);
     p.exStyle = mIsFullScreen ? WS_EX_TOPMOST : 0;
     p.left = mLeft;
     p.top = mTop;
@@ -288,13 +295,23 @@ void Win32Window::createContext(const CreationParams& params)
         mRenderingContext = reinterpret_cast<HGLRC>(static_cast<uintptr_t>(params.externalContext));
     else
     {
-        mRenderingContext = wglCreateContext(mDeviceContext);
+        mRenderingContext = 0;
+        bool shared = false;
+        if (mSupport.debugOutputRequested() && __wglewCreateContextAttribsARB)
+        {
+            // Requires WGL_ARB_create_context: a debug context, sharing from its creation.
+            const int attribs[] = {WGL_CONTEXT_FLAGS_ARB, WGL_CONTEXT_DEBUG_BIT_ARB, 0};
+            mRenderingContext = __wglewCreateContextAttribsARB(mDeviceContext, previousContext, attribs);
+            shared = mRenderingContext != 0;
+        }
+        if (!mRenderingContext)
+            mRenderingContext = wglCreateContext(mDeviceContext);
         if (!mRenderingContext)
             VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "wglCreateContext failed: " + translateWGLError(),
                         source("create"));
         // Shared before the new context is ever current: WGL implementations may
         // refuse to share into a context that has been current (Wine does).
-        if (previousContext && previousContext != mRenderingContext &&
+        if (!shared && previousContext && previousContext != mRenderingContext &&
             !wglShareLists(previousContext, mRenderingContext))
             VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "wglShareLists() failed", " Win32Window::create");
     }

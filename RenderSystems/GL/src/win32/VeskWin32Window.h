@@ -60,6 +60,8 @@ private:
     // The steps of openWindow.
     void chooseMonitor(const CreationParams& params, const NameValuePairList* miscParams);
     DWORD windowStyle(const CreationParams& params) const;
+    /// The style without WS_VISIBLE for a "hidden" window.
+    DWORD windowStyleShown(const CreationParams& params) const;
     /// The top-left corner asked for, in the monitor's work area.
     void placeInWorkArea(const CreationParams& params, unsigned int width, unsigned int height);
     Placement placeWindow(const CreationParams& params, unsigned int width, unsigned int height, bool outerSize);

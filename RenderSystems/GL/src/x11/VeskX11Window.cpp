@@ -97,7 +97,9 @@ void X11Window::openWindow(const CreationParams& params, unsigned int width, uns
         if (!switchMode(width, height, mDisplayFrequency))
             LogManager::getSingleton().logMessage("ChangeDisplaySettings failed", LML_CRITICAL);
     }
-    XMapWindow(mDisplay, mWindow);
+    // A hidden window is never mapped; its context works all the same.
+    if (!params.hidden || mIsFullScreen)
+        XMapWindow(mDisplay, mWindow);
     trap.check("XMapWindow failed", source("create"));
     WindowEventUtilities::_addRenderWindow(this);
     LogManager::getSingleton().logMessage("Created X11Window '" + mName + "' : " + StringConverter::toString(mWidth) +
@@ -237,7 +239,7 @@ void X11Window::createContext(const CreationParams& params)
         mGLXContext = reinterpret_cast<GLXContext>(static_cast<uintptr_t>(params.externalContext));
     else
     {
-        mGLXContext = glXCreateNewContext(mDisplay, mFBConfig, GLX_RGBA_TYPE, previous, True);
+        mGLXContext = mSupport.createContext(mFBConfig, previous);
         trap.check("glXCreateNewContext failed", source("create"));
         if (!mGLXContext)
             VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "glXCreateNewContext failed", source("create"));
