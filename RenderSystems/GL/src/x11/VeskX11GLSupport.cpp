@@ -243,8 +243,15 @@ GLXContext X11GLSupport::createContext(GLXFBConfig config, GLXContext share) con
             glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
         const int attribs[] = {GLX_CONTEXT_FLAGS_ARB, GLX_CONTEXT_DEBUG_BIT_ARB, None};
         if (create)
-            if (GLXContext context = create(mDisplay, config, share, True, attribs))
+        {
+            // A refusal may come as an X error: it is this attempt's alone, and a plain context follows.
+            X11ErrorTrap trap(mDisplay);
+            GLXContext context = create(mDisplay, config, share, True, attribs);
+            if (context && !trap.failed())
                 return context;
+            if (context)
+                glXDestroyContext(mDisplay, context);
+        }
     }
     return glXCreateNewContext(mDisplay, config, GLX_RGBA_TYPE, share, True);
 }
