@@ -802,6 +802,10 @@ TEST(NvparseErrors, BadScriptsReportEveryErrorWithItsLineAndCallNothing)
          "dot_product_cube_map_3of3(tex0);",
          {"line 3: dot_product_3d_1of3 must be followed by dot_product_3d_2of3",
           "line 4: dot_product_cube_map_2of3 must follow dot_product_cube_map_1of3"}},
+        // Reported in line order, whichever check found them first
+        {"!!TS1.0\ntexture_2d();\ndot_product_2d_2of2(tex0);\ndependent_ar(tex3);\n/* open",
+         {"line 3: dot_product_2d_2of2 must follow dot_product_2d_1of2",
+          "line 4: stage 2 can only read an earlier stage, not tex3", "line 5: comment not closed"}},
         {"!!TS1.0\ntexture_2d(); texture_2d(); texture_2d(); texture_2d();\ntexture_2d();",
          {"line 3: a texture shader has at most 4 stages"}},
         {"!!TS1.0\ntexture_2d();\ndot_product_reflect_cube_map_const_eye_1of3(tex0);\n"

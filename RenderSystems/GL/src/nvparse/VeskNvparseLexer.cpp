@@ -1,5 +1,6 @@
 #include "VeskNvparseLexer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -10,13 +11,27 @@ void ErrorList::add(int line, const std::string& message)
 {
     if (mFull)
         return;
-    if (mTexts.size() + 1 == Limit)
+    if (mErrors.size() + 1 == Limit)
     {
-        mTexts.push_back("line " + std::to_string(line) + ": too many errors, giving up");
+        mErrors.push_back({line, "line " + std::to_string(line) + ": too many errors, giving up"});
         mFull = true;
         return;
     }
-    mTexts.push_back("line " + std::to_string(line) + ": " + message);
+    mErrors.push_back({line, "line " + std::to_string(line) + ": " + message});
+}
+
+std::vector<std::string> ErrorList::take()
+{
+    // Some rules are checked after the statements they concern (a chain left open,
+    // a portion's outputs), and the lexer reports before the parser.
+    auto end = mFull ? mErrors.end() - 1 : mErrors.end();
+    std::stable_sort(mErrors.begin(), end, [](const Error& a, const Error& b) { return a.line < b.line; });
+    std::vector<std::string> out;
+    for (Error& e : mErrors)
+        out.push_back(std::move(e.text));
+    mErrors.clear();
+    mFull = false;
+    return out;
 }
 
 namespace {

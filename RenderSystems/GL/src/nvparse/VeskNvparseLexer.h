@@ -39,11 +39,17 @@ public:
 
     void add(int line, const std::string& message);
     bool full() const { return mFull; }
-    bool empty() const { return mTexts.empty(); }
-    std::vector<std::string> take() { return std::move(mTexts); }
+    bool empty() const { return mErrors.empty(); }
+    /// The messages in line order (found in order within a line), the limit's last.
+    std::vector<std::string> take();
 
 private:
-    std::vector<std::string> mTexts;
+    struct Error
+    {
+        int line;
+        std::string text;
+    };
+    std::vector<Error> mErrors;
     bool mFull = false;
 };
 

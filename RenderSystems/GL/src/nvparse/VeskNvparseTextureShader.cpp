@@ -129,7 +129,7 @@ struct Stage
     GLint cull[4] = {GL_LESS, GL_LESS, GL_LESS, GL_LESS};
     GLfloat matrix[4] = {0, 0, 0, 0};
     GLfloat scale = 1, bias = 0;
-    GLfloat eye[3] = {0, 0, 0};
+    GLfloat eye[4] = {0, 0, 0, 0}; // GL reads three; the fourth keeps a reader of four in bounds
 };
 
 class Parser
@@ -219,10 +219,10 @@ private:
             else
                 st.previous = previousUnit(unit);
             if (op->args == Args::DotEye)
-                for (GLfloat& e : st.eye)
+                for (int i = 0; i < 3; ++i)
                 {
                     comma(*op);
-                    e = mIn.expectNumber("a number");
+                    st.eye[i] = mIn.expectNumber("a number");
                 }
             break;
         case Args::Offset:
