@@ -7,6 +7,7 @@
 
 #include "VeskException.h"
 #include "VeskGLCapabilities.h"
+#include "VeskGLEntryPoints.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskGLSupport.h"
 #include "VeskRenderWindow.h"

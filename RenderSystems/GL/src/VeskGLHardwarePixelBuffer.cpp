@@ -5,6 +5,7 @@
 #include "VeskGLPixelFormat.h"
 #include "VeskImage.h"
 #include "VeskStringConverter.h"
+#include "VeskTexture.h"
 
 #include <GL/glu.h>
 
@@ -222,7 +223,7 @@ GLTextureBuffer::GLTextureBuffer(const String& baseName, GLenum target, GLuint t
     if (width == 0 || height == 0 || depth == 0)
         return; // the owning texture reports the refused level
 
-    if (mUsage & 0x200) // render target
+    if (mUsage & TU_RENDERTARGET)
     {
         // Render textures for the slices of a render-target level come from the
         // render-to-texture manager, which this build does not have yet: each slice
@@ -434,7 +435,7 @@ void GLTextureBuffer::copyFromFramebuffer(size_t zoffset)
 void GLTextureBuffer::blit(const HardwarePixelBufferSharedPtr& src, const Box& srcBox, const Box& dstBox)
 {
     GLTextureBuffer* srct = dynamic_cast<GLTextureBuffer*>(src.get());
-    if (GLEW_EXT_framebuffer_object && srct && !(src->getUsage() & 0x200) &&
+    if (GLEW_EXT_framebuffer_object && srct && !(src->getUsage() & TU_RENDERTARGET) &&
         (srct->mTarget == GL_TEXTURE_1D || srct->mTarget == GL_TEXTURE_2D || srct->mTarget == GL_TEXTURE_3D))
     {
         if (!srct->mLocalCopy.contains(srcBox))
@@ -498,7 +499,7 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
     else
     {
         glTexParameteri(src->mTarget, GL_TEXTURE_MIN_FILTER,
-                        (src->mUsage & 0x100) ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+                        (src->mUsage & TU_AUTOMIPMAP) ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         glTexParameteri(src->mTarget, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     glTexParameteri(src->mTarget, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -582,7 +583,7 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
         }
     }
 
-    if (!tempTex && (mUsage & 0x100))
+    if (!tempTex && (mUsage & TU_AUTOMIPMAP))
     {
         glBindTexture(mTarget, mTextureName);
         glGenerateMipmapEXT(mTarget);
@@ -646,7 +647,7 @@ void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
     try
     {
         GLTextureBuffer tex(String(), target, id, 0, 0,
-                            static_cast<HardwarePixelBuffer::Usage>(0x100 | HBU_STATIC_WRITE_ONLY), false, false, 0);
+                            static_cast<HardwarePixelBuffer::Usage>(TU_AUTOMIPMAP | HBU_STATIC_WRITE_ONLY), false, false, 0);
         const Box box(0, 0, 0, source.getWidth(), source.getHeight(), source.getDepth());
         tex.upload(source, box);
         blitFromTexture(&tex, box, dstBox);

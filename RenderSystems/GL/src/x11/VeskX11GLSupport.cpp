@@ -52,8 +52,7 @@ bool hasWord(const String& list, const char* word)
 }
 
 X11GLSupport::X11GLSupport()
-    : mDisplay(0), mScreen(0), mInitialWindow(0), mHasMultisample(false), mHasHardwareGamma(false),
-      mHasSwapControl(false)
+    : GLWindowingSupport(kSource, "GLX"), mDisplay(0), mScreen(0), mHasSwapControl(false)
 {
     // Background threads get contexts of their own on this display.
     XInitThreads();
@@ -159,52 +158,13 @@ DisplayModeList X11GLSupport::queryDisplayModes() const
 
 void X11GLSupport::addConfig()
 {
-    mDisplayModes = GLDisplayModeConfig::acceptModes(queryDisplayModes());
-    GLDisplayModeConfig::build(mOptions, mDisplayModes, mFSAALevels, kSource);
-}
-
-void X11GLSupport::refreshConfig() { GLDisplayModeConfig::refresh(mOptions, mDisplayModes, kSource); }
-
-void X11GLSupport::setConfigOption(const String& name, const String& value)
-{
-    GLDisplayModeConfig::set(mOptions, mDisplayModes, name, value, kSource);
-}
-
-String X11GLSupport::validateConfig() { return StringUtil::BLANK; }
-
-RenderWindow* X11GLSupport::createWindow(bool autoCreateWindow, GLRenderSystem* renderSystem,
-                                         const String& windowTitle)
-{
-    return createWindowFromOptions(autoCreateWindow, renderSystem, windowTitle, kSource);
+    buildConfig(queryDisplayModes());
 }
 
 RenderWindow* X11GLSupport::newWindow(const String& name, unsigned int width, unsigned int height,
                                       bool fullScreen, const NameValuePairList* miscParams)
 {
-    X11Window* window = new X11Window(*this);
-    try
-    {
-        window->create(name, width, height, fullScreen, miscParams);
-    }
-    catch (...)
-    {
-        delete window;
-        throw;
-    }
-    if (!mInitialWindow)
-        mInitialWindow = window;
-    return window;
-}
-
-void X11GLSupport::start()
-{
-    LogManager::getSingleton().logMessage("*** Starting GLX Subsystem ***");
-}
-
-void X11GLSupport::stop()
-{
-    LogManager::getSingleton().logMessage("*** Stopping GLX Subsystem ***");
-    mInitialWindow = 0;
+    return createNewWindow(new X11Window(*this), name, width, height, fullScreen, miscParams);
 }
 
 void* X11GLSupport::getProcAddress(const String& procname)
