@@ -291,5 +291,17 @@ void TokenStream::recover(bool insideBlock)
     }
 }
 
+bool checkEntryPoints(ErrorList& errors, std::initializer_list<EntryPointNeed> needs)
+{
+    bool all = true;
+    for (const EntryPointNeed& n : needs)
+        if (n.missing)
+        {
+            errors.add(1, std::string("the driver offers no ") + n.name);
+            all = false;
+        }
+    return all;
+}
+
 }
 }

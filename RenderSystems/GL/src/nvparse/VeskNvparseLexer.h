@@ -8,6 +8,7 @@
 #include "VeskNvparse.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,16 @@ private:
     std::vector<Token> mTokens;
     size_t mPos;
 };
+
+/// An entry point a script needs, and whether the call table lacks it.
+struct EntryPointNeed
+{
+    bool missing;
+    const char* name;
+};
+
+/// Reports "the driver offers no <name>" for each missing one; true when none is missing.
+bool checkEntryPoints(ErrorList& errors, std::initializer_list<EntryPointNeed> needs);
 
 /** The two languages: each reads the tokens after the header and, only when the
     error list is still empty at the end, issues the script's calls. */

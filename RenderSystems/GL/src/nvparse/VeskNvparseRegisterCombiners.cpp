@@ -696,22 +696,15 @@ void parseRegisterCombiners(TokenStream& in, ErrorList& errors, const CallTable&
     bool stageConstants = false;
     for (const Stage& st : s.stages)
         stageConstants = stageConstants || st.constant[0].given || st.constant[1].given;
-    struct
-    {
-        bool missing;
-        const char* name;
-    } needs[] = {
-        {!calls.combinerParameteriNV, "glCombinerParameteriNV"},
-        {!calls.combinerInputNV, "glCombinerInputNV"},
-        {!calls.combinerOutputNV, "glCombinerOutputNV"},
-        {!calls.finalCombinerInputNV, "glFinalCombinerInputNV"},
-        {(s.constant[0].given || s.constant[1].given) && !calls.combinerParameterfvNV, "glCombinerParameterfvNV"},
-        {stageConstants && !calls.combinerStageParameterfvNV, "glCombinerStageParameterfvNV"},
-    };
-    for (const auto& n : needs)
-        if (n.missing)
-            errors.add(1, std::string("the driver offers no ") + n.name);
-    if (errors.empty())
+    bool globalConstants = s.constant[0].given || s.constant[1].given;
+    if (checkEntryPoints(errors, {
+            {!calls.combinerParameteriNV, "glCombinerParameteriNV"},
+            {!calls.combinerInputNV, "glCombinerInputNV"},
+            {!calls.combinerOutputNV, "glCombinerOutputNV"},
+            {!calls.finalCombinerInputNV, "glFinalCombinerInputNV"},
+            {globalConstants && !calls.combinerParameterfvNV, "glCombinerParameterfvNV"},
+            {stageConstants && !calls.combinerStageParameterfvNV, "glCombinerStageParameterfvNV"},
+        }))
         emit(s, calls);
 }
 

@@ -340,21 +340,13 @@ void parseTextureShader(TokenStream& in, ErrorList& errors, const CallTable& cal
         scale = scale || st.op->args == Args::OffsetScale;
         eye = eye || st.op->args == Args::DotEye;
     }
-    struct
-    {
-        bool missing;
-        const char* name;
-    } needs[] = {
-        {!calls.activeTextureARB, "glActiveTextureARB"},
-        {!calls.texEnvi, "glTexEnvi"},
-        {cull && !calls.texEnviv, "glTexEnviv"},
-        {scale && !calls.texEnvf, "glTexEnvf"},
-        {(offset || eye) && !calls.texEnvfv, "glTexEnvfv"},
-    };
-    for (const auto& n : needs)
-        if (n.missing)
-            errors.add(1, std::string("the driver offers no ") + n.name);
-    if (errors.empty())
+    if (checkEntryPoints(errors, {
+            {!calls.activeTextureARB, "glActiveTextureARB"},
+            {!calls.texEnvi, "glTexEnvi"},
+            {cull && !calls.texEnviv, "glTexEnviv"},
+            {scale && !calls.texEnvf, "glTexEnvf"},
+            {(offset || eye) && !calls.texEnvfv, "glTexEnvfv"},
+        }))
         emit(parser.stages, calls);
 }
 
