@@ -3,10 +3,12 @@
 #include "VeskException.h"
 #include "VeskGLCapabilities.h"
 #include "VeskGLContext.h"
+#include "VeskGLDebugOutput.h"
 #include "VeskGLDefaultHardwareBufferManager.h"
 #include "VeskGLEntryPoints.h"
 #include "VeskGLFBORenderTexture.h"
 #include "VeskGLGpuProgram.h"
+#include "VeskGLGpuProgramManager.h"
 #include "VeskGLHardwareBufferManager.h"
 #include "VeskGLPBRenderTexture.h"
 #include "VeskGLSupport.h"
@@ -17,6 +19,31 @@
 #include "VeskViewport.h"
 
 namespace Vesk {
+
+namespace {
+
+/// With the option "Debug Output", the current context's driver messages go to the log.
+void enableDebugOutput(const GLSupport& support, bool announce)
+{
+    if (!support.debugOutputRequested())
+        return;
+    const String via = installGLDebugOutput();
+    if (!announce)
+        return;
+    LogManager& log = LogManager::getSingleton();
+    if (via.empty())
+    {
+        log.logMessage("Debug Output: the driver offers neither GL_KHR_debug nor GL_ARB_debug_output");
+        return;
+    }
+    GLint flags = 0;
+    if (GLEW_VERSION_3_0)
+        glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    log.logMessage("Debug Output: driver messages through " + via +
+                   ((flags & GL_CONTEXT_FLAG_DEBUG_BIT) ? " (debug context)" : " (not a debug context)"));
+}
+
+}
 
 RenderWindow* GLRenderSystem::_initialise(bool autoCreateWindow, const String& windowTitle)
 {
@@ -34,10 +61,38 @@ void GLRenderSystem::reinitialise()
 
 void GLRenderSystem::shutdown()
 {
+    // The host's shutdown destroys the windows and their contexts; the managers deleted
+    // after it still own GL objects (textures, buffers). A context of the same share
+    // group that no window owns is current while they go, so that their names are
+    // really deleted rather than sent to no context at all.
+    GLContext* teardown = 0;
+    if (mMainContext)
+    {
+        try
+        {
+            teardown = mMainContext->cloneIndependent();
+        }
+        catch (const Exception& e)
+        {
+            LogManager::getSingleton().logMessage(
+                "GLRenderSystem::shutdown: no context of its own for the teardown: " + e.getDescription());
+        }
+    }
+
     RenderSystem::shutdown();
 
-    // Managers in their order; the program manager comes with its subsystem. The render
-    // textures went with the host's shutdown, so the manager's PBuffers are unused now.
+    if (teardown)
+    {
+        teardown->setCurrent();
+        mCurrentContext = teardown;
+    }
+
+    // Managers in their order. The render textures went with the host's shutdown, so the
+    // manager's PBuffers are unused now. The bound programs go with the program manager,
+    // what was recorded of them with the contexts.
+    mCurrentVertexProgram = mCurrentFragmentProgram = mCurrentGeometryProgram = 0;
+    GLArbGpuProgram::forgetTargetState();
+    delete mGpuProgramManager;
     mGpuProgramManager = 0;
     delete mHardwareBufferManager;
     mHardwareBufferManager = 0;
@@ -55,6 +110,13 @@ void GLRenderSystem::shutdown()
 
     delete mTextureManager;
     mTextureManager = 0;
+
+    if (teardown)
+    {
+        teardown->releaseContext();
+        mCurrentContext = 0;
+        delete teardown;
+    }
 
     mGLInitialised = false;
 }
@@ -159,6 +221,8 @@ void GLRenderSystem::initialiseContext(RenderWindow* primary)
 
     // The loader's result is not examined: missing entry points leave their flags clear.
     glewInit();
+    // From here on, before capability detection's queries.
+    enableDebugOutput(*mGLSupport, true);
 }
 
 RenderSystemCapabilities* GLRenderSystem::createRenderSystemCapabilities() const
@@ -202,7 +266,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     else
         mHardwareBufferManager = new GLDefaultHardwareBufferManager();
 
-    // Here the GPU program manager gets a factory per supported syntax code.
+    mGpuProgramManager = new GLGpuProgramManager();
+    registerGLProgramFactories(*mGpuProgramManager, *caps);
 
     if (caps->isShaderProfileSupported("glsl"))
         log.logMessage("GLSL support detected");
@@ -271,6 +336,7 @@ void GLRenderSystem::_oneTimeContextInitialization()
             LogManager::getSingleton().logMessage("Using FSAA from GL_ARB_multisample extension.");
         }
     }
+    enableDebugOutput(*mGLSupport, false);
 }
 
 void GLRenderSystem::_switchContext(GLContext* context)
@@ -304,6 +370,8 @@ void GLRenderSystem::_switchContext(GLContext* context)
         mCurrentContext->setInitialized();
     }
 
+    // What was recorded of the program targets belongs to the old context.
+    GLArbGpuProgram::forgetTargetState();
     if (mCurrentVertexProgram)
         mCurrentVertexProgram->bindProgram();
     if (mCurrentGeometryProgram)
