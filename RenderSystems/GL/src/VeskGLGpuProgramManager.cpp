@@ -1,5 +1,7 @@
 #include "VeskGLGpuProgramManager.h"
 
+#include "VeskGLGpuNvparseProgram.h"
+
 #include "VeskException.h"
 #include "VeskGLGpuProgram.h"
 #include "VeskLogManager.h"
@@ -80,8 +82,8 @@ void registerGLProgramFactories(GLGpuProgramManager& manager, const RenderSystem
         const char* syntaxCode;
         GLProgramFactoryFunction factory;
     };
-    // The nvparse ("fp20") and PS 1.x ("ps_1_4" ... "ps_1_1") rows go between the
-    // geometry and the ARB fragment rows, with their program classes.
+    // The PS 1.x ("ps_1_4" ... "ps_1_1") rows go between the nvparse and the ARB
+    // fragment rows, with their program class.
     static const Row rows[] = {
         {CAP_VERTEX_PROGRAM, "arbvp1", createGLArbGpuProgram},
         {CAP_VERTEX_PROGRAM, "vp30", createGLArbGpuProgram},
@@ -91,6 +93,7 @@ void registerGLProgramFactories(GLGpuProgramManager& manager, const RenderSystem
         {CAP_GEOMETRY_PROGRAM, "nvgp4", createGLArbGpuProgram},
         {CAP_GEOMETRY_PROGRAM, "gp4gp", createGLArbGpuProgram},
         {CAP_GEOMETRY_PROGRAM, "gpu_gp", createGLArbGpuProgram},
+        {CAP_FRAGMENT_PROGRAM, "fp20", createGLGpuNvparseProgram},
         {CAP_FRAGMENT_PROGRAM, "arbfp1", createGLArbGpuProgram},
         {CAP_FRAGMENT_PROGRAM, "fp40", createGLArbGpuProgram},
         {CAP_FRAGMENT_PROGRAM, "fp30", createGLArbGpuProgram},
