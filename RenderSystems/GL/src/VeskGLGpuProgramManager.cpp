@@ -1,6 +1,8 @@
 #include "VeskGLGpuProgramManager.h"
 
 #include "ATI_FS_GLGpuProgram.h"
+#include "VeskGLGpuNvparseProgram.h"
+
 #include "VeskException.h"
 #include "VeskGLGpuProgram.h"
 #include "VeskLogManager.h"
@@ -81,8 +83,6 @@ void registerGLProgramFactories(GLGpuProgramManager& manager, const RenderSystem
         const char* syntaxCode;
         GLProgramFactoryFunction factory;
     };
-    // The nvparse ("fp20") row goes between the geometry and the PS 1.x rows, with
-    // its program class.
     static const Row rows[] = {
         {CAP_VERTEX_PROGRAM, "arbvp1", createGLArbGpuProgram},
         {CAP_VERTEX_PROGRAM, "vp30", createGLArbGpuProgram},
@@ -92,6 +92,7 @@ void registerGLProgramFactories(GLGpuProgramManager& manager, const RenderSystem
         {CAP_GEOMETRY_PROGRAM, "nvgp4", createGLArbGpuProgram},
         {CAP_GEOMETRY_PROGRAM, "gp4gp", createGLArbGpuProgram},
         {CAP_GEOMETRY_PROGRAM, "gpu_gp", createGLArbGpuProgram},
+        {CAP_FRAGMENT_PROGRAM, "fp20", createGLGpuNvparseProgram},
         // GL_ATI_fragment_shader: its profiles are reported only with the extension.
         {CAP_FRAGMENT_PROGRAM, "ps_1_4", createGL_ATI_FS_GpuProgram},
         {CAP_FRAGMENT_PROGRAM, "ps_1_3", createGL_ATI_FS_GpuProgram},
