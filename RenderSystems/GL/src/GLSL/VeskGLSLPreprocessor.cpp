@@ -320,7 +320,8 @@ CPreprocessor::ErrorHandlerFunc CPreprocessor::ErrorHandler = CPreprocessor::Def
 
 CPreprocessor::CPreprocessor()
     : source(0), sourceEnd(0), line(1), atLineStart(true), enableOutput(1), macroList(0), errorData(0),
-      elseSeen(0), branchTaken(0), directives(true), ownsMacros(true), nesting(0), budget(&ownBudget)
+      elseSeen(0), branchTaken(0), directives(true), ownsMacros(true), nesting(0), argumentDepth(0),
+      budget(&ownBudget)
 {
     ownBudget.bytesLeft = MAX_EXPANSION_BYTES;
 }
@@ -328,7 +329,7 @@ CPreprocessor::CPreprocessor()
 CPreprocessor::CPreprocessor(const Token& text, int lineNumber)
     : source(text.text), sourceEnd(text.text + text.length), line(lineNumber), atLineStart(true), enableOutput(1),
       macroList(0), errorData(0), elseSeen(0), branchTaken(0), directives(true), ownsMacros(true), nesting(0),
-      budget(&ownBudget)
+      argumentDepth(0), budget(&ownBudget)
 {
     ownBudget.bytesLeft = MAX_EXPANSION_BYTES;
 }
@@ -336,7 +337,7 @@ CPreprocessor::CPreprocessor(const Token& text, int lineNumber)
 CPreprocessor::CPreprocessor(const Token& text, int lineNumber, CPreprocessor& parent)
     : source(text.text), sourceEnd(text.text + text.length), line(lineNumber), atLineStart(false), enableOutput(1),
       macroList(parent.macroList), errorData(parent.errorData), elseSeen(0), branchTaken(0), directives(false),
-      ownsMacros(false), nesting(parent.nesting), budget(parent.budget)
+      ownsMacros(false), nesting(parent.nesting), argumentDepth(0), budget(parent.budget)
 {
     ownBudget.bytesLeft = 0;
 }
@@ -578,7 +579,11 @@ const char* CPreprocessor::Parse(const char* text, size_t length, size_t& outLen
 Token CPreprocessor::Parse(const Token& text)
 {
     if (budget == &ownBudget)
+    {
         ownBudget.bytesLeft = MAX_EXPANSION_BYTES;
+        nesting = 0;
+        argumentDepth = 0;
+    }
     atLineStart = true;
     directives = true;
     return ParseText(text, 1);
@@ -609,6 +614,9 @@ Token CPreprocessor::ParseText(const Token& text, int firstLine)
         case Token::TK_EOS:
             if (enableOutput != 1)
                 return ErrorToken(line, "Unclosed #if at end of source");
+            // A continuation on the last line still ends a line.
+            if (outputEnabled)
+                output.AppendNL(pendingContinuations);
             // The output may borrow only the text it was made from; anything else (a
             // value given to Define, a run of line feeds, an argument) is copied.
             if (!output.allocated && output.text && !inside(output.text, text.text, text.text + text.length) &&
@@ -641,6 +649,11 @@ Token CPreprocessor::ParseText(const Token& text, int firstLine)
             break;
         case Token::TK_DIRECTIVE:
         {
+            // A continuation just before (which makes this line a directive) ended a line
+            // of its own.
+            if (outputEnabled)
+                output.AppendNL(pendingContinuations);
+            pendingContinuations = 0;
             Token next = HandleDirective(t, tokenLine);
             if (next.kind == Token::TK_ERROR)
                 return next;
@@ -999,9 +1012,16 @@ Token CPreprocessor::ExpandMacro(const Token& name)
     if (m->argCount > 0)
     {
         // `defined` reads its argument unexpanded.
+        ++argumentDepth;
         Token t = GetArguments(arguments, m->expandFunction == 0);
+        --argumentDepth;
         if (t.kind == Token::TK_ERROR)
             return t;
+        // A function-like macro's name without an argument list is an ordinary name
+        // ("uniform sampler2D texture;" next to "#define texture(s, c) ..."); only the
+        // built-in `defined` insists, so that "defined X" is reported.
+        if (t.kind != Token::TK_PUNCTUATION && !m->expandFunction)
+            return name;
     }
 
     if (int(arguments.size()) > m->argCount)
@@ -1017,8 +1037,10 @@ Token CPreprocessor::ExpandMacro(const Token& name)
                                      : m->Expand(int(arguments.size()), arguments.data(), *this);
     if (result.kind == Token::TK_ERROR)
         return result;
-    // A call spread over several lines keeps them.
-    result.AppendNL(line - oldLine);
+    // A call spread over several lines keeps them; inside another call's arguments the
+    // outer call accounts for them.
+    if (argumentDepth == 0)
+        result.AppendNL(line - oldLine);
 
     size_t cost = result.length + 1;
     if (budget->bytesLeft < cost)
@@ -1032,18 +1054,15 @@ Token CPreprocessor::ExpandMacro(const Token& name)
 
 Token CPreprocessor::GetArguments(std::vector<Token>& args, bool expand)
 {
-    // Look ahead without expanding; without '(' nothing is consumed past the blanks.
-    const char* markSource;
-    int markLine;
-    bool markAtLineStart;
+    // Look ahead without expanding; without '(' nothing is consumed, not even the blanks
+    // and comments before what stands there (they still part the name from it).
+    const char* markSource = source;
+    int markLine = line;
+    bool markAtLineStart = atLineStart;
     Token t;
     do
-    {
-        markSource = source;
-        markLine = line;
-        markAtLineStart = atLineStart;
         t = GetToken(false);
-    } while (t.kind == Token::TK_WHITESPACE || t.kind == Token::TK_COMMENT || t.kind == Token::TK_LINECOMMENT);
+    while (t.kind == Token::TK_WHITESPACE || t.kind == Token::TK_COMMENT || t.kind == Token::TK_LINECOMMENT);
     if (!t.IsPunct('('))
     {
         source = markSource;

@@ -201,7 +201,8 @@ private:
     Macro* FindMacro(const Token& name) const;
     bool IsDefined(const Token& name) const { return FindMacro(name) != 0; }
     Token ExpandMacro(const Token& name);
-    /// Reads "(arg, ...)" if it follows; without it nothing is consumed and args stays empty.
+    /// Reads "(arg, ...)" if it follows and returns its ')'; without it nothing is consumed,
+    /// args stays empty and an empty text token is returned.
     Token GetArguments(std::vector<Token>& args, bool expand);
     Token GetArgument(Token& arg, bool expand);
 
@@ -217,6 +218,9 @@ private:
     bool directives;
     bool ownsMacros;
     int nesting;
+    /// Argument lists being read by this preprocessor (expansions inside them leave the
+    /// line feeds to the outer call).
+    int argumentDepth;
     Budget* budget;
     Budget ownBudget;
 };
