@@ -3,7 +3,7 @@
 #ifndef QUALITY
 #define QUALITY 1
 #endif
-#if QUALITY >= 2 || (defined HIGH_QUALITY)
+#if QUALITY >= 2 || (defined(HIGH_QUALITY))
 #define SAMPLES 8
 #elif QUALITY == 1
 #define SAMPLES 4

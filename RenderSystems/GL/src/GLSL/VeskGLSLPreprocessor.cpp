@@ -190,6 +190,10 @@ bool Token::GetValue(long& value) const
     const char* end = text + length;
     while (p < end && isSpace(*p))
         ++p;
+    // A sign, as SetValue writes negative results: they are read back as operands.
+    bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
     uint32_t base = 10;
     if (p < end && *p == '0')
     {
@@ -222,7 +226,7 @@ bool Token::GetValue(long& value) const
             return false;
         v = v * base + digit;
     }
-    value = long(int32_t(v));
+    value = long(int32_t(negative ? 0u - v : v));
     return true;
 }
 
@@ -298,7 +302,8 @@ Token CPreprocessor::Macro::Expand(int numArgs, const Token* arguments, CPreproc
         params[i].name = Token(Token::TK_KEYWORD, args[i].text, args[i].length);
         if (i < numArgs)
             params[i].value = Token(Token::TK_TEXT, arguments[i].text, arguments[i].length);
-        params[i].next = i + 1 < argCount ? &params[i + 1] : caller.macroList;
+        params[i].parameter = true;
+        params[i].next = i + 1 < argCount ? &params[i + 1] : caller.GlobalMacros();
     }
 
     CPreprocessor cpp(value, 1, caller);
@@ -320,7 +325,8 @@ CPreprocessor::ErrorHandlerFunc CPreprocessor::ErrorHandler = CPreprocessor::Def
 
 CPreprocessor::CPreprocessor()
     : source(0), sourceEnd(0), line(1), atLineStart(true), enableOutput(1), macroList(0), errorData(0),
-      elseSeen(0), branchTaken(0), directives(true), ownsMacros(true), nesting(0), argumentDepth(0),
+      elseSeen(0), branchTaken(0), directives(true), ownsMacros(true), outerMacros(0), nesting(0),
+      argumentDepth(0),
       budget(&ownBudget)
 {
     ownBudget.bytesLeft = MAX_EXPANSION_BYTES;
@@ -328,8 +334,8 @@ CPreprocessor::CPreprocessor()
 
 CPreprocessor::CPreprocessor(const Token& text, int lineNumber)
     : source(text.text), sourceEnd(text.text + text.length), line(lineNumber), atLineStart(true), enableOutput(1),
-      macroList(0), errorData(0), elseSeen(0), branchTaken(0), directives(true), ownsMacros(true), nesting(0),
-      argumentDepth(0), budget(&ownBudget)
+      macroList(0), errorData(0), elseSeen(0), branchTaken(0), directives(true), ownsMacros(true), outerMacros(0),
+      nesting(0), argumentDepth(0), budget(&ownBudget)
 {
     ownBudget.bytesLeft = MAX_EXPANSION_BYTES;
 }
@@ -337,7 +343,8 @@ CPreprocessor::CPreprocessor(const Token& text, int lineNumber)
 CPreprocessor::CPreprocessor(const Token& text, int lineNumber, CPreprocessor& parent)
     : source(text.text), sourceEnd(text.text + text.length), line(lineNumber), atLineStart(false), enableOutput(1),
       macroList(parent.macroList), errorData(parent.errorData), elseSeen(0), branchTaken(0), directives(false),
-      ownsMacros(false), nesting(parent.nesting), argumentDepth(0), budget(parent.budget)
+      ownsMacros(false), outerMacros(parent.GlobalMacros()), nesting(parent.nesting), argumentDepth(0),
+      budget(parent.budget)
 {
     ownBudget.bytesLeft = 0;
 }
@@ -1003,6 +1010,8 @@ Token CPreprocessor::ExpandMacro(const Token& name)
     if (!m || m->expanding)
         return name;
 
+    if (m->parameter)
+        return Token(Token::TK_TEXT, m->value.text, m->value.length);
     if (nesting >= MAX_NESTING)
         return ErrorToken(line, "Macro expansion nested too deeply", &name);
     NestingGuard guard(nesting);
@@ -1131,7 +1140,10 @@ Token CPreprocessor::GetArgument(Token& arg, bool expand)
         else if (t.kind != Token::TK_LINECONT)
         {
             if (!expand && !first)
+            {
+                arg.length = trimmedLength;
                 return ErrorToken(line, "Unexpected token", &arg);
+            }
             if (t.IsPunct('('))
                 ++depth;
             else if (t.IsPunct(')'))

@@ -103,9 +103,15 @@ public:
         ExpandFunc expandFunction;
         /// True while the macro's own expansion is being processed, so it is not expanded again.
         bool expanding;
+        /// A parameter during its macro's expansion: it stands for its argument verbatim
+        /// (the argument was expanded when it was read).
+        bool parameter;
 
-        Macro() : argCount(0), next(0), expandFunction(0), expanding(false) {}
-        explicit Macro(const Token& n) : name(n), argCount(0), next(0), expandFunction(0), expanding(false) {}
+        Macro() : argCount(0), next(0), expandFunction(0), expanding(false), parameter(false) {}
+        explicit Macro(const Token& n)
+            : name(n), argCount(0), next(0), expandFunction(0), expanding(false), parameter(false)
+        {
+        }
         /// Deletes the rest of the list too.
         ~Macro();
 
@@ -217,6 +223,10 @@ private:
     /// Whether '#' at a line start begins a directive (not inside macro values).
     bool directives;
     bool ownsMacros;
+    /// The macros outside any expansion's parameters (null: macroList itself); a macro's
+    /// value sees its own parameters and these, never the parameters of a caller.
+    Macro* outerMacros;
+    Macro* GlobalMacros() const { return outerMacros ? outerMacros : macroList; }
     int nesting;
     /// Argument lists being read by this preprocessor (expansions inside them leave the
     /// line feeds to the outer call).
