@@ -1035,9 +1035,12 @@ Token CPreprocessor::ExpandMacro(const Token& name)
 
     if (int(arguments.size()) > m->argCount)
     {
-        char message[60];
+        // The message is cut at 59 characters, however long the name.
+        char message[160];
         std::snprintf(message, sizeof message, "Macro `%.*s' passed %d arguments, but takes just %d",
-                      int(m->name.length), m->name.text, int(arguments.size()), m->argCount);
+                      int(m->name.length < 100 ? m->name.length : 100), m->name.text, int(arguments.size()),
+                      m->argCount);
+        message[59] = '\0';
         Error(oldLine, message);
         return Token(Token::TK_ERROR);
     }
