@@ -222,6 +222,8 @@ TEST(GLSLPreprocessor, Macros)
         {"three parameters", "#define F(a, b, c) a|b|c\nF((1, 2), f(3, 4), 5)\n", "\n(1, 2)|f(3, 4)|5\n"},
         {"argument uses other macros", "#define N 4\n#define F(x) x+x\nF(N)\n", "\n\n4+4\n"},
         {"arguments are expanded once", "#define A A+1\n#define F(x) [x]\nF(A)\n", "\n\n[A+1]\n"},
+        {"a macro used in a value does not see the caller's parameters", "#define B x\n#define F(x) B x\nF(1)\n",
+         "\n\nx 1\n"},
         {"a caller's parameters stay its own",
          "#define SQR(x) ((x) * (x))\n#define ATTEN(d) SQR(d)\nATTEN(length(d))\n", "\n\n((length(d)) * (length(d)))\n"},
         {"value uses a later macro", "#define A B\n#define B 7\nA\n", "\n\n7\n"},

@@ -307,8 +307,7 @@ Token CPreprocessor::Macro::Expand(int numArgs, const Token* arguments, CPreproc
     }
 
     CPreprocessor cpp(value, 1, caller);
-    if (argCount > 0)
-        cpp.macroList = &params[0];
+    cpp.macroList = argCount > 0 ? &params[0] : caller.GlobalMacros();
 
     struct Marked
     {
