@@ -155,8 +155,9 @@ public:
     /// Every error and warning of every preprocessor goes here; starts as DefaultError.
     static ErrorHandlerFunc ErrorHandler;
 
-    /// Deepest nesting of macro expansions and of #if sub-expressions.
-    static const int MAX_NESTING = 256;
+    /// Deepest nesting of macro expansions and of #if sub-expressions: far beyond real
+    /// shaders, and within 128 KiB of stack in an optimised build (a thread's stack may be small).
+    static const int MAX_NESTING = 128;
     /// Most text that macro expansions may produce in one Parse (against inputs that
     /// expand exponentially).
     static const size_t MAX_EXPANSION_BYTES = 16u << 20;
