@@ -732,18 +732,12 @@ struct ShaderGenerator
     }
 };
 
-bool haveGlslang()
-{
-#ifdef _WIN32
-    return false;
-#else
-    return std::system("glslangValidator --version >/dev/null 2>&1") == 0;
-#endif
-}
-
 TEST(GLSLPreprocessorDifferential, AgreesWithGlslangValidator)
 {
-    if (!haveGlslang())
+#ifdef _WIN32
+    GTEST_SKIP() << "the comparison with glslangValidator runs in the native build";
+#endif
+    if (std::system("glslangValidator --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "glslangValidator not installed (Debian package glslang-tools)";
 
     fs::path dir = fs::current_path() / "glslpp-differential";
