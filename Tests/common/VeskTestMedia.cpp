@@ -103,6 +103,41 @@ Bytes encodeDDS(const DDSDesc& d, const Bytes& payload)
     return out;
 }
 
+namespace {
+
+/// Removes the temporary directories when every test of the program passed; a
+/// failure keeps them to look at.
+class TempDirCleaner : public ::testing::EmptyTestEventListener
+{
+public:
+    static TempDirCleaner& instance()
+    {
+        static TempDirCleaner* cleaner = [] {
+            auto* c = new TempDirCleaner();
+            ::testing::UnitTest::GetInstance()->listeners().Append(c);
+            return c;
+        }();
+        return *cleaner;
+    }
+    void add(const Vesk::String& path) { mPaths.push_back(path); }
+    void OnTestProgramEnd(const ::testing::UnitTest& unitTest) override
+    {
+        if (!unitTest.Passed())
+            return;
+        for (const Vesk::String& path : mPaths)
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+        mPaths.clear();
+    }
+
+private:
+    std::vector<Vesk::String> mPaths;
+};
+
+}
+
 Vesk::String makeTempDir(const Vesk::String& prefix)
 {
     // No mkdtemp on Windows: pick a random suffix until create_directory makes a new one.
@@ -112,7 +147,10 @@ Vesk::String makeTempDir(const Vesk::String& prefix)
         Vesk::String path = artifactPath(prefix + "-" + std::to_string(rng() % 1000000000u));
         std::error_code ec;
         if (std::filesystem::create_directory(path, ec))
+        {
+            TempDirCleaner::instance().add(path);
             return path;
+        }
         if (ec)
             throw std::runtime_error("cannot create " + path + ": " + ec.message());
     }

@@ -37,7 +37,8 @@ inline Vesk::uint32 fourCC(const char* s)
            static_cast<Vesk::uint32>(s[2]) << 16 | static_cast<Vesk::uint32>(s[3]) << 24;
 }
 
-/// A fresh directory of its own under the test artifacts.
+/// A fresh directory of its own under the build tree's test output, removed at the
+/// end of the program when every test passed.
 Vesk::String makeTempDir(const Vesk::String& prefix);
 /// A new directory; throws if it cannot be made or already exists.
 void makeDir(const Vesk::String& path);

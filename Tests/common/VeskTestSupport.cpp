@@ -4,7 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
+#include <filesystem>
 #include <sys/types.h>
 
 #if defined(_WIN32)
@@ -13,7 +13,6 @@
 #   endif
 #   define WIN32_LEAN_AND_MEAN
 #   include <windows.h>
-#   include <direct.h>
 #   include <GL/gl.h>
 #else
 #   include <GL/glx.h>
@@ -129,7 +128,7 @@ void ensureDisplay()
 Engine::Engine(const String& logName)
 {
     ensureDisplay();
-    root.reset(new Vesk::Root(logName));
+    root.reset(new Vesk::Root(outputPath(logName)));
     log.reset(new LogCapture());
     root->loadPlugin("RenderSystem_GL");
     rs = root->getRenderSystemByName("OpenGL Rendering Subsystem");
@@ -146,15 +145,26 @@ Engine::~Engine()
     root.reset();
 }
 
-String artifactPath(const String& name)
+String outputPath(const String& name)
 {
+    // Beside the build's bin folder, found from the executable, so that a test started
+    // from anywhere (the source root included) writes into the build tree only.
+    static const std::filesystem::path dir = [] {
 #if defined(_WIN32)
-    _mkdir("test-artifacts");
+        char exe[MAX_PATH] = {};
+        GetModuleFileNameA(0, exe, MAX_PATH);
+        std::filesystem::path self(exe);
 #else
-    mkdir("test-artifacts", 0755);
+        std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
 #endif
-    return "test-artifacts/" + name;
+        std::filesystem::path out = self.parent_path().parent_path() / "test-output";
+        std::filesystem::create_directories(out);
+        return out;
+    }();
+    return (dir / name).string();
 }
+
+String artifactPath(const String& name) { return outputPath(name); }
 
 RGB readPixel(int x, int y, int height)
 {

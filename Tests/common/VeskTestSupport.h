@@ -55,6 +55,9 @@ struct Engine
     ~Engine();
 };
 
+/// Where a test writes a file of its own (logs, media): the build tree's test-output
+/// folder, wherever the test was started from.
+String outputPath(const String& name);
 /// Where a failing picture test writes what it saw.
 String artifactPath(const String& name);
 

@@ -135,15 +135,6 @@ bool enabledOn(size_t unit, GLenum target)
 
 }
 
-TEST(TextureUnitTables, CombinedFilterAndAddressing)
-{
-    EXPECT_EQ(GLRenderSystem::getTextureAddressingMode(TAM_WRAP), GL_REPEAT);
-    EXPECT_EQ(GLRenderSystem::getTextureAddressingMode(TAM_MIRROR), GL_MIRRORED_REPEAT);
-    EXPECT_EQ(GLRenderSystem::getTextureAddressingMode(TAM_CLAMP), GL_CLAMP_TO_EDGE);
-    EXPECT_EQ(GLRenderSystem::getTextureAddressingMode(TAM_BORDER), GL_CLAMP_TO_BORDER);
-    EXPECT_EQ(GLRenderSystem::getTextureAddressingMode(static_cast<TextureAddressingMode>(8)), GL_REPEAT);
-}
-
 TEST_F(Units, FilterTableAndAddressingReachTheTexture)
 {
     TexturePtr t = solid("f", rgba(1, 2, 3));

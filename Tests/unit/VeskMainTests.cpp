@@ -4,6 +4,7 @@
 #include "VeskRoot.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
+#include "VeskTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ struct Collect : LogListener
 
 TEST(LogManager, DefaultLogWritesFileAndTellsListeners)
 {
-    const String file = "VeskMainTests-log.txt";
+    const String file = VeskTest::outputPath("VeskMainTests-log.txt");
     {
         LogManager lm;
         Log* log = lm.createLog(file, true);
@@ -96,7 +97,7 @@ TEST(LogManager, DefaultLogWritesFileAndTellsListeners)
 
 TEST(Root, MissingModuleNamesItAndTheLoaderError)
 {
-    Root root("VeskMainTests-root.log");
+    Root root(VeskTest::outputPath("VeskMainTests-root.log"));
     try
     {
         root.loadPlugin("NoSuchPlugin");

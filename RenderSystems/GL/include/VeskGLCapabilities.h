@@ -127,11 +127,6 @@ GLRTTChoice chooseRTTStrategy(int preferredMode, const RenderSystemCapabilities&
     `queryMaxTextureCoords` is only called with fragment programs. */
 ushort fixedFunctionTextureUnitsFor(const RenderSystemCapabilities& caps, GLint (*queryMaxTextureCoords)());
 
-/// Points the loader's ARB buffer-object entry points at the GL 1.5 core ones.
-void useCoreBufferObjectEntryPoints();
-/// Points the loader's ARB occlusion-query entry points at the GL 1.5 core ones.
-void useCoreOcclusionQueryEntryPoints();
-
 /// The few "GL: " lines that say which path each choice point took.
 StringVector describeGLStrategies(const RenderSystemCapabilities& caps, int preferredMode,
                                   const GLRTTChoice& rtt);

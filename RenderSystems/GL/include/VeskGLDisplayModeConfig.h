@@ -18,7 +18,7 @@ typedef std::vector<DisplayMode> DisplayModeList;
 /** The configuration options every windowing platform offers, as pure
     functions of the display modes and the multisample counts, so that both
     platforms share one set of rules. `source` is the support class named in
-    error sources ("X11GLSupport", "Win32GLSupport"). */
+    error sources (the platform's support class). */
 class GLDisplayModeConfig
 {
 public:

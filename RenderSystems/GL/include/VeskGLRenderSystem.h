@@ -131,16 +131,11 @@ public:
     /// The anisotropy of the unit's texture as GL has it (1 when GL says 0).
     GLfloat _getCurrentAnisotropy(size_t unit);
 
-    static GLint getTextureAddressingMode(TextureAddressingMode tam);
     /// The minification filter from the last minification and mip options set on any unit.
     GLuint getCombinedMinMipFilter() const;
 
     /// Engine matrix (row-major, column vectors) to GL's column-major array.
     static void makeGLMatrix(GLfloat gl_matrix[16], const Matrix4& m);
-    static GLint convertCompareFunction(CompareFunction func);
-    static GLint getBlendMode(SceneBlendFactor factor);
-    static GLenum getBlendOperation(SceneBlendOperation op);
-    static GLint convertStencilOp(StencilOperation op, bool invert = false);
 
     void preExtraThreadsStarted() override;
     void postExtraThreadsStarted() override;
@@ -164,6 +159,8 @@ public:
 
     GLSupport* getGLSupport() const { return mGLSupport; }
     GLContext* _getMainContext() const { return mMainContext; }
+    /// The render-to-texture strategy chosen at bring-up; null while GL is not up.
+    GLRTTManager* _getRTTManager() const { return mRTTManager; }
     GLContext* _getCurrentContext() const { return mCurrentContext; }
     const std::list<GLContext*>& _getBackgroundContexts() const { return mBackgroundContexts; }
     bool isGLInitialised() const { return mGLInitialised; }
@@ -180,7 +177,14 @@ private:
     void setGLLight(size_t index, Light* light);
     void setGLLightPositionDirection(Light* light, GLenum lightIndex);
 
-    Light* mLights[8];
+    /// Fixed-function lights every GL implementation has.
+    static constexpr size_t kMaxLights = 8;
+    /// Manual blend colours the host keeps, one pair per unit; later units share the last.
+    static constexpr size_t kManualBlendColourSlots = sizeof(mManualBlendColours) / sizeof(mManualBlendColours[0]);
+    /// A coordinate set no unit has been given, so the first real one is always sent.
+    static constexpr uint32 kNoTextureCoordSet = 99;
+
+    Light* mLights[kMaxLights];
     Matrix4 mViewMatrix;
     Matrix4 mWorldMatrix;
     FilterOptions mMinFilter;

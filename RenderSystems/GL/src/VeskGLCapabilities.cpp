@@ -47,14 +47,6 @@ bool hasDrawBuffers(const GLDriverFacts& f)
     return f.EXT_framebuffer_object && (f.GL_2_0 || f.ARB_draw_buffers || f.ATI_draw_buffers);
 }
 
-/// Replaces an ARB entry point with its core twin; a missing core one keeps what was there.
-template <typename ARB, typename Core>
-void redirect(ARB& arbEntry, Core coreEntry)
-{
-    if (coreEntry)
-        arbEntry = reinterpret_cast<ARB>(coreEntry);
-}
-
 }
 
 GLDriverFacts gatherGLDriverFacts(GLSupport& support)
@@ -413,35 +405,6 @@ ushort fixedFunctionTextureUnitsFor(const RenderSystemCapabilities& caps, GLint 
             units = static_cast<ushort>(coords);
     }
     return units;
-}
-
-void useCoreBufferObjectEntryPoints()
-{
-    // Requires GL 1.5.
-    redirect(__glewBindBufferARB, __glewBindBuffer);
-    redirect(__glewBufferDataARB, __glewBufferData);
-    redirect(__glewBufferSubDataARB, __glewBufferSubData);
-    redirect(__glewDeleteBuffersARB, __glewDeleteBuffers);
-    redirect(__glewGenBuffersARB, __glewGenBuffers);
-    redirect(__glewGetBufferParameterivARB, __glewGetBufferParameteriv);
-    redirect(__glewGetBufferPointervARB, __glewGetBufferPointerv);
-    redirect(__glewGetBufferSubDataARB, __glewGetBufferSubData);
-    redirect(__glewIsBufferARB, __glewIsBuffer);
-    redirect(__glewMapBufferARB, __glewMapBuffer);
-    redirect(__glewUnmapBufferARB, __glewUnmapBuffer);
-}
-
-void useCoreOcclusionQueryEntryPoints()
-{
-    // Requires GL 1.5.
-    redirect(__glewBeginQueryARB, __glewBeginQuery);
-    redirect(__glewDeleteQueriesARB, __glewDeleteQueries);
-    redirect(__glewEndQueryARB, __glewEndQuery);
-    redirect(__glewGenQueriesARB, __glewGenQueries);
-    redirect(__glewGetQueryObjectivARB, __glewGetQueryObjectiv);
-    redirect(__glewGetQueryObjectuivARB, __glewGetQueryObjectuiv);
-    redirect(__glewGetQueryivARB, __glewGetQueryiv);
-    redirect(__glewIsQueryARB, __glewIsQuery);
 }
 
 StringVector describeGLStrategies(const RenderSystemCapabilities& caps, int preferredMode,

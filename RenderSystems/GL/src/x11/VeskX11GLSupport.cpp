@@ -5,6 +5,7 @@
 #include "VeskLogManager.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
+#include "VeskX11PBuffer.h"
 #include "VeskX11Window.h"
 
 #include <X11/extensions/Xrandr.h>
@@ -52,8 +53,7 @@ bool hasWord(const String& list, const char* word)
 }
 
 X11GLSupport::X11GLSupport()
-    : mDisplay(0), mScreen(0), mInitialWindow(0), mHasMultisample(false), mHasHardwareGamma(false),
-      mHasSwapControl(false)
+    : GLWindowingSupport(kSource, "GLX"), mDisplay(0), mScreen(0), mHasSwapControl(false), mHasPBuffers(false)
 {
     // Background threads get contexts of their own on this display.
     XInitThreads();
@@ -98,6 +98,15 @@ void X11GLSupport::probeGLX()
     mHasHardwareGamma = hasWord(exts, "GLX_ARB_framebuffer_sRGB") || hasWord(exts, "GLX_EXT_framebuffer_sRGB");
     mHasSwapControl = hasWord(exts, "GLX_EXT_swap_control") || hasWord(exts, "GLX_MESA_swap_control") ||
                       hasWord(exts, "GLX_SGI_swap_control");
+
+    {
+        int count = 0;
+        const int pbufferAttribs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
+        GLXFBConfig* configs = glXChooseFBConfig(mDisplay, mScreen, pbufferAttribs, &count);
+        mHasPBuffers = count > 0;
+        if (configs)
+            XFree(configs);
+    }
 
     if (mHasMultisample)
     {
@@ -159,52 +168,18 @@ DisplayModeList X11GLSupport::queryDisplayModes() const
 
 void X11GLSupport::addConfig()
 {
-    mDisplayModes = GLDisplayModeConfig::acceptModes(queryDisplayModes());
-    GLDisplayModeConfig::build(mOptions, mDisplayModes, mFSAALevels, kSource);
-}
-
-void X11GLSupport::refreshConfig() { GLDisplayModeConfig::refresh(mOptions, mDisplayModes, kSource); }
-
-void X11GLSupport::setConfigOption(const String& name, const String& value)
-{
-    GLDisplayModeConfig::set(mOptions, mDisplayModes, name, value, kSource);
-}
-
-String X11GLSupport::validateConfig() { return StringUtil::BLANK; }
-
-RenderWindow* X11GLSupport::createWindow(bool autoCreateWindow, GLRenderSystem* renderSystem,
-                                         const String& windowTitle)
-{
-    return createWindowFromOptions(autoCreateWindow, renderSystem, windowTitle, kSource);
+    buildConfig(queryDisplayModes());
 }
 
 RenderWindow* X11GLSupport::newWindow(const String& name, unsigned int width, unsigned int height,
                                       bool fullScreen, const NameValuePairList* miscParams)
 {
-    X11Window* window = new X11Window(*this);
-    try
-    {
-        window->create(name, width, height, fullScreen, miscParams);
-    }
-    catch (...)
-    {
-        delete window;
-        throw;
-    }
-    if (!mInitialWindow)
-        mInitialWindow = window;
-    return window;
+    return createNewWindow(new X11Window(*this), name, width, height, fullScreen, miscParams);
 }
 
-void X11GLSupport::start()
+GLPBuffer* X11GLSupport::createPBuffer(PixelComponentType format, size_t width, size_t height)
 {
-    LogManager::getSingleton().logMessage("*** Starting GLX Subsystem ***");
-}
-
-void X11GLSupport::stop()
-{
-    LogManager::getSingleton().logMessage("*** Stopping GLX Subsystem ***");
-    mInitialWindow = 0;
+    return new X11PBuffer(*this, format, width, height);
 }
 
 void* X11GLSupport::getProcAddress(const String& procname)

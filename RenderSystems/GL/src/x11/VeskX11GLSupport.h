@@ -1,8 +1,7 @@
 #ifndef VESK_X11_GL_SUPPORT_H
 #define VESK_X11_GL_SUPPORT_H
 
-#include "VeskGLDisplayModeConfig.h"
-#include "VeskGLSupport.h"
+#include "VeskGLWindowingSupport.h"
 
 #include <X11/Xlib.h>
 
@@ -18,28 +17,21 @@ struct X11Monitor
 };
 
 /// The X11/GLX platform: options from RandR display modes, GLX probing, windows.
-class X11GLSupport : public GLSupport
+class X11GLSupport : public GLWindowingSupport
 {
 public:
     X11GLSupport();
     ~X11GLSupport() override;
 
     void addConfig() override;
-    void setConfigOption(const String& name, const String& value) override;
-    String validateConfig() override;
-    RenderWindow* createWindow(bool autoCreateWindow, GLRenderSystem* renderSystem,
-                               const String& windowTitle) override;
     RenderWindow* newWindow(const String& name, unsigned int width, unsigned int height, bool fullScreen,
                             const NameValuePairList* miscParams = 0) override;
-    void start() override;
-    void stop() override;
     void* getProcAddress(const String& procname) override;
-    /// No X11 PBuffers yet: claiming them would pick a render-to-texture path that cannot run.
-    bool supportsPBuffers() override { return false; }
+    /// Whether the server offers PBuffer configurations (GLX 1.3).
+    bool supportsPBuffers() override { return mHasPBuffers; }
+    GLPBuffer* createPBuffer(PixelComponentType format, size_t width, size_t height) override;
     void initialiseExtensions() override;
     unsigned int getDisplayMonitorCount() const override;
-
-    void refreshConfig();
 
     /** The best frame-buffer configuration for a window, or null: RGBA, double
         buffered, depth 24/stencil 8 when asked, `multisample` samples and sRGB
@@ -49,11 +41,7 @@ public:
     Display* getDisplay() const { return mDisplay; }
     int getScreen() const { return mScreen; }
     const std::vector<X11Monitor>& getMonitors() const;
-    const DisplayModeList& getDisplayModes() const { return mDisplayModes; }
-    bool hasMultisample() const { return mHasMultisample; }
-    bool hasHardwareGamma() const { return mHasHardwareGamma; }
     bool hasSwapControl() const { return mHasSwapControl; }
-    const std::vector<int>& getFSAALevels() const { return mFSAALevels; }
 
 private:
     void probeGLX();
@@ -61,12 +49,8 @@ private:
 
     Display* mDisplay;
     int mScreen;
-    DisplayModeList mDisplayModes;
-    X11Window* mInitialWindow;
-    std::vector<int> mFSAALevels;
-    bool mHasMultisample;
-    bool mHasHardwareGamma;
     bool mHasSwapControl;
+    bool mHasPBuffers;
     mutable std::vector<X11Monitor> mMonitors;
 };
 

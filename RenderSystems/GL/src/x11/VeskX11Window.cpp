@@ -51,12 +51,8 @@ int nearestMonitor(const std::vector<X11Monitor>& monitors, int x, int y)
 
 X11Window::X11Window(X11GLSupport& support)
     : mSupport(support), mDisplay(support.getDisplay()), mWindow(0), mColormap(0), mFBConfig(0),
-      mGLXContext(0), mContext(0), mExternalWindow(false), mExternalGLControl(false),
-      mExternalGLContext(false), mClosed(false), mDisplayFrequency(0), mMonitorIndex(0), mSavedCrtc(0),
-      mSavedMode(0)
+      mGLXContext(0), mContext(0), mMonitorIndex(0), mSavedCrtc(0), mSavedMode(0)
 {
-    mActive = false;
-    mIsFullScreen = false;
 }
 
 X11Window::~X11Window()
@@ -71,67 +67,24 @@ void X11Window::create(const String& name, unsigned int width, unsigned int heig
     if (mWindow)
         destroy();
 
-    mClosed = false;
-    mName = name;
-    mIsFullScreen = fullScreen;
-    mDisplayFrequency = 0;
-    mIsDepthBuffered = true;
     int screen = mSupport.getScreen();
     unsigned int desktopDepth = static_cast<unsigned int>(DefaultDepth(mDisplay, screen)) == 24
                                     ? 32u
                                     : static_cast<unsigned int>(DefaultDepth(mDisplay, screen));
-    mColourDepth = fullScreen ? 32 : desktopDepth;
-
-    ::Window externalWindow = 0, parentWindow = 0;
-    GLXContext externalContext = 0;
-    bool monitorGiven = false;
-    int monitorIndex = -1;
-
-    // The keys every platform shares; the rest are this platform's.
-    GLWindowParams common;
-    common.title = name;
-    common.fsaa = mFSAA;
-    common.fsaaHint = mFSAAHint;
-    common.read(miscParams);
-    mIsDepthBuffered = common.depthBuffer;
-    mFSAAHint = common.fsaaHint;
+    // Handles are XIDs and context pointers: unsigned long on X11.
+    CreationParams common = beginCreate(name, fullScreen, desktopDepth, miscParams, [](const String& v) {
+        return static_cast<unsigned long long>(StringConverter::parseUnsignedLong(v));
+    });
     const String& title = common.title;
     int left = common.left, top = common.top;
     const bool vsync = common.vsync;
     const unsigned int vsyncInterval = common.vsyncInterval;
     const String& border = common.border;
-
-    if (const String* v = GLWindowParams::find(miscParams, "externalWindowHandle"))
-    {
-        externalWindow = static_cast<::Window>(StringConverter::parseUnsignedLong(*v));
-        if (externalWindow)
-        {
-            mExternalWindow = true;
-            mIsFullScreen = false;
-        }
-        if (const String* c = GLWindowParams::find(miscParams, "externalGLControl"))
-            mExternalGLControl = StringConverter::parseBool(*c);
-    }
-    if (const String* v = GLWindowParams::find(miscParams, "externalGLContext"))
-    {
-        externalContext = reinterpret_cast<GLXContext>(StringConverter::parseUnsignedLong(*v));
-        if (externalContext)
-            mExternalGLContext = true;
-    }
-    if (const String* v = GLWindowParams::find(miscParams, "displayFrequency")) mDisplayFrequency = StringConverter::parseUnsignedInt(*v);
-    if (const String* v = GLWindowParams::find(miscParams, "colourDepth"))
-    {
-        mColourDepth = StringConverter::parseUnsignedInt(*v);
-        if (!mIsFullScreen && desktopDepth < mColourDepth)
-            mColourDepth = desktopDepth;
-    }
-    if (const String* v = GLWindowParams::find(miscParams, "parentWindowHandle"))
-        parentWindow = static_cast<::Window>(StringConverter::parseUnsignedLong(*v));
-    if (const String* v = GLWindowParams::find(miscParams, "monitorIndex"))
-    {
-        monitorGiven = true;
-        monitorIndex = StringConverter::parseInt(*v, -1);
-    }
+    ::Window externalWindow = static_cast<::Window>(common.externalWindow);
+    ::Window parentWindow = static_cast<::Window>(common.parentWindow);
+    GLXContext externalContext = reinterpret_cast<GLXContext>(static_cast<uintptr_t>(common.externalContext));
+    bool monitorGiven = common.monitorIndexGiven;
+    const int monitorIndex = common.monitorIndex;
 
     const std::vector<GLWindowParams::PixelFormatTry> tries = common.pixelFormatTries();
 

@@ -2,7 +2,7 @@
 #define VESK_X11_WINDOW_H
 
 #include "VeskGLPrerequisites.h"
-#include "VeskRenderWindow.h"
+#include "VeskGLWindow.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -13,7 +13,7 @@ class X11Context;
 class X11GLSupport;
 
 /// A render window on an X display with its own GLX context.
-class X11Window : public RenderWindow
+class X11Window : public GLWindow
 {
 public:
     explicit X11Window(X11GLSupport& support);
@@ -28,7 +28,6 @@ public:
     void reposition(int left, int top) override;
     bool isVisible() const override;
     bool isActive() const override;
-    bool isClosed() const override { return mClosed; }
     void swapBuffers(bool waitForVSync = true) override;
     void getCustomAttribute(const String& name, void* data) override;
     void copyContentsToMemory(const PixelBox& dst, FrameBuffer buffer = FB_AUTO) override;
@@ -46,11 +45,6 @@ private:
     GLXFBConfig mFBConfig;
     GLXContext mGLXContext;
     X11Context* mContext;
-    bool mExternalWindow;
-    bool mExternalGLControl;
-    bool mExternalGLContext;
-    bool mClosed;
-    unsigned int mDisplayFrequency;
     int mMonitorIndex;
     // The mode to go back to after full screen (0 when the mode was never changed).
     RRCrtc mSavedCrtc;

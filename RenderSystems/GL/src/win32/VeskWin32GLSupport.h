@@ -1,14 +1,13 @@
 #ifndef VESK_WIN32_GL_SUPPORT_H
 #define VESK_WIN32_GL_SUPPORT_H
 
-#include "VeskGLDisplayModeConfig.h"
-#include "VeskGLSupport.h"
+#include "VeskGLWindowingSupport.h"
 #include "VeskWin32Prerequisites.h"
 
 namespace Vesk {
 
 /// The Win32/WGL platform: options from the display modes, WGL probing, windows, PBuffers.
-class Win32GLSupport : public GLSupport
+class Win32GLSupport : public GLWindowingSupport
 {
 public:
     struct DisplayMonitorInfo
@@ -22,29 +21,19 @@ public:
     ~Win32GLSupport() override;
 
     void addConfig() override;
-    void setConfigOption(const String& name, const String& value) override;
-    String validateConfig() override;
-    RenderWindow* createWindow(bool autoCreateWindow, GLRenderSystem* renderSystem,
-                               const String& windowTitle) override;
     RenderWindow* newWindow(const String& name, unsigned int width, unsigned int height, bool fullScreen,
                             const NameValuePairList* miscParams = 0) override;
     bool supportsPBuffers() override;
     GLPBuffer* createPBuffer(PixelComponentType format, size_t width, size_t height) override;
-    void start() override;
-    void stop() override;
     void* getProcAddress(const String& procname) override;
     void initialiseExtensions() override;
     unsigned int getDisplayMonitorCount() const override;
 
     /// Chooses and sets a pixel format on `hdc`; false when the driver has none that fits.
     bool selectPixelFormat(HDC hdc, int colourDepth, int multisample, bool hwGamma);
-    void refreshConfig();
 
     const std::vector<DEVMODEA>& getDevModes() const { return mDevModes; }
-    const std::vector<int>& getFSAALevels() const { return mFSAALevels; }
     bool hasPixelFormatARB() const { return mHasPixelFormatARB; }
-    bool hasMultisample() const { return mHasMultisample; }
-    bool hasHardwareGamma() const { return mHasHardwareGamma; }
     const DisplayMonitorInfoList& getMonitors() const;
 
     /// The module the window classes belong to: the plug-in's DLL.
@@ -57,13 +46,7 @@ private:
     static LRESULT CALLBACK dummyWndProc(HWND hwnd, UINT umsg, WPARAM wp, LPARAM lp);
 
     std::vector<DEVMODEA> mDevModes;
-    // The same modes as the shared option rules read them.
-    DisplayModeList mDisplayModes;
-    Win32Window* mInitialWindow;
-    std::vector<int> mFSAALevels;
     bool mHasPixelFormatARB;
-    bool mHasMultisample;
-    bool mHasHardwareGamma;
     mutable DisplayMonitorInfoList mMonitorInfoList;
 };
 

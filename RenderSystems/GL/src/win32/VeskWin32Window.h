@@ -1,13 +1,13 @@
 #ifndef VESK_WIN32_WINDOW_H
 #define VESK_WIN32_WINDOW_H
 
-#include "VeskRenderWindow.h"
+#include "VeskGLWindow.h"
 #include "VeskWin32Prerequisites.h"
 
 namespace Vesk {
 
 /// A render window on Win32 with its own WGL rendering context.
-class Win32Window : public RenderWindow
+class Win32Window : public GLWindow
 {
 public:
     explicit Win32Window(Win32GLSupport& support);
@@ -28,7 +28,6 @@ public:
     void reposition(int left, int top) override;
     bool isVisible() const override;
     void setVisible(bool) override {}
-    bool isClosed() const override { return mClosed; }
 
     /// Outer size of a resizable window around a client area, at most the work area of its monitor.
     void adjustWindow(unsigned int clientWidth, unsigned int clientHeight, unsigned int* outWidth,
@@ -50,12 +49,7 @@ private:
     HWND mWindowHandle;
     HDC mDeviceContext;
     HGLRC mRenderingContext;
-    bool mExternalWindow;
     char* mDeviceName;
-    bool mExternalGLControl;
-    bool mExternalGLContext;
-    bool mClosed;
-    unsigned int mDisplayFrequency;
     Win32Context* mContext;
     // The monitor chosen at creation: the window to measure against does not exist yet then.
     HMONITOR mMonitor;

@@ -57,7 +57,7 @@ HINSTANCE Win32GLSupport::moduleHandle()
 }
 
 Win32GLSupport::Win32GLSupport()
-    : mInitialWindow(0), mHasPixelFormatARB(false), mHasMultisample(false), mHasHardwareGamma(false)
+    : GLWindowingSupport(kSource, "Win32GL"), mHasPixelFormatARB(false)
 {
     initialiseWGL();
 }
@@ -179,23 +179,7 @@ void Win32GLSupport::addConfig()
             mDevModes.push_back(mode);
         all.push_back(DisplayMode{mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel, mode.dmDisplayFrequency});
     }
-    mDisplayModes = GLDisplayModeConfig::acceptModes(all);
-    GLDisplayModeConfig::build(mOptions, mDisplayModes, mFSAALevels, kSource);
-}
-
-void Win32GLSupport::refreshConfig() { GLDisplayModeConfig::refresh(mOptions, mDisplayModes, kSource); }
-
-void Win32GLSupport::setConfigOption(const String& name, const String& value)
-{
-    GLDisplayModeConfig::set(mOptions, mDisplayModes, name, value, kSource);
-}
-
-String Win32GLSupport::validateConfig() { return StringUtil::BLANK; }
-
-RenderWindow* Win32GLSupport::createWindow(bool autoCreateWindow, GLRenderSystem* renderSystem,
-                                           const String& windowTitle)
-{
-    return createWindowFromOptions(autoCreateWindow, renderSystem, windowTitle, kSource);
+    buildConfig(all);
 }
 
 const Win32GLSupport::DisplayMonitorInfoList& Win32GLSupport::getMonitors() const
@@ -208,7 +192,6 @@ const Win32GLSupport::DisplayMonitorInfoList& Win32GLSupport::getMonitors() cons
 RenderWindow* Win32GLSupport::newWindow(const String& name, unsigned int width, unsigned int height,
                                         bool fullScreen, const NameValuePairList* miscParams)
 {
-    Win32Window* window = new Win32Window(*this);
     NameValuePairList params;
     if (miscParams)
     {
@@ -234,18 +217,8 @@ RenderWindow* Win32GLSupport::newWindow(const String& name, unsigned int width, 
         params["monitorHandle"] = handleToString(monitor);
     }
 
-    try
-    {
-        window->create(name, width, height, fullScreen, miscParams ? &params : 0);
-    }
-    catch (...)
-    {
-        delete window;
-        throw;
-    }
-    if (!mInitialWindow)
-        mInitialWindow = window;
-    return window;
+    return createNewWindow(new Win32Window(*this), name, width, height, fullScreen,
+                           miscParams ? &params : 0);
 }
 
 bool Win32GLSupport::supportsPBuffers()
@@ -256,17 +229,6 @@ bool Win32GLSupport::supportsPBuffers()
 GLPBuffer* Win32GLSupport::createPBuffer(PixelComponentType format, size_t width, size_t height)
 {
     return new Win32PBuffer(format, width, height);
-}
-
-void Win32GLSupport::start()
-{
-    LogManager::getSingleton().logMessage("*** Starting Win32GL Subsystem ***");
-}
-
-void Win32GLSupport::stop()
-{
-    LogManager::getSingleton().logMessage("*** Stopping Win32GL Subsystem ***");
-    mInitialWindow = 0;
 }
 
 void* Win32GLSupport::getProcAddress(const String& procname)
@@ -283,7 +245,7 @@ void Win32GLSupport::initialiseExtensions()
         wglProc<PFNWGLGETEXTENSIONSSTRINGARBPROC>("wglGetExtensionsStringARB");
     if (getExtensions)
     {
-        HDC hdc = mInitialWindow ? mInitialWindow->getDeviceContext() : wglGetCurrentDC();
+        HDC hdc = mInitialWindow ? static_cast<Win32Window*>(mInitialWindow)->getDeviceContext() : wglGetCurrentDC();
         const char* text = getExtensions(hdc);
         String exts = text ? text : "";
         LogManager::getSingleton().logMessage("Supported WGL extensions: " + exts);

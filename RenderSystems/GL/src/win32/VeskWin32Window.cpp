@@ -37,12 +37,9 @@ MONITORINFO monitorInfo(HMONITOR monitor)
 }
 
 Win32Window::Win32Window(Win32GLSupport& support)
-    : mSupport(support), mWindowHandle(0), mDeviceContext(0), mRenderingContext(0), mExternalWindow(false),
-      mDeviceName(0), mExternalGLControl(false), mExternalGLContext(false), mClosed(false),
-      mDisplayFrequency(0), mContext(0), mMonitor(0)
+    : mSupport(support), mWindowHandle(0), mDeviceContext(0), mRenderingContext(0), mDeviceName(0),
+      mContext(0), mMonitor(0)
 {
-    mActive = false;
-    mIsFullScreen = false;
 }
 
 Win32Window::~Win32Window()
@@ -86,65 +83,22 @@ void Win32Window::create(const String& name, unsigned int width, unsigned int he
 
     HINSTANCE module = Win32GLSupport::moduleHandle();
     mWindowHandle = 0;
-    mClosed = false;
-    mName = name;
-    mIsFullScreen = fullScreen;
-    mDisplayFrequency = 0;
-    mIsDepthBuffered = true;
     HDC screen = GetDC(0);
     unsigned int desktopDepth = static_cast<unsigned int>(GetDeviceCaps(screen, BITSPIXEL));
     ReleaseDC(0, screen);
-    mColourDepth = fullScreen ? 32 : desktopDepth;
-
-    HWND externalHandle = 0, parent = 0;
-    HGLRC externalContext = 0;
-    bool outerSize = false;
-    bool monitorIndexGiven = false;
-    HMONITOR monitor = 0;
-
-    // The keys every platform shares; the rest are this platform's.
-    GLWindowParams common;
-    common.title = name;
-    common.fsaa = mFSAA;
-    common.fsaaHint = mFSAAHint;
-    common.read(miscParams);
-    mIsDepthBuffered = common.depthBuffer;
-    mFSAAHint = common.fsaaHint;
+    CreationParams common = beginCreate(name, fullScreen, desktopDepth, miscParams, parseHandle);
     const String& title = common.title;
     int left = common.left, top = common.top;
-    const bool vsync = common.vsync;
+    const bool vsync = common.vsync, monitorIndexGiven = common.monitorIndexGiven;
     const unsigned int vsyncInterval = common.vsyncInterval;
     const String& border = common.border;
+    HWND externalHandle = reinterpret_cast<HWND>(static_cast<uintptr_t>(common.externalWindow));
+    HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(common.parentWindow));
+    HGLRC externalContext = reinterpret_cast<HGLRC>(static_cast<uintptr_t>(common.externalContext));
+    bool outerSize = false;
+    HMONITOR monitor = 0;
 
-    if (const String* v = GLWindowParams::find(miscParams, "externalWindowHandle"))
-    {
-        externalHandle = reinterpret_cast<HWND>(static_cast<uintptr_t>(parseHandle(*v)));
-        if (externalHandle)
-        {
-            mExternalWindow = true;
-            mIsFullScreen = false;
-        }
-        if (const String* c = GLWindowParams::find(miscParams, "externalGLControl"))
-            mExternalGLControl = StringConverter::parseBool(*c);
-    }
-    if (const String* v = GLWindowParams::find(miscParams, "externalGLContext"))
-    {
-        externalContext = reinterpret_cast<HGLRC>(static_cast<uintptr_t>(parseHandle(*v)));
-        if (externalContext)
-            mExternalGLContext = true;
-    }
     if (const String* v = GLWindowParams::find(miscParams, "outerDimensions")) outerSize = StringConverter::parseBool(*v);
-    if (const String* v = GLWindowParams::find(miscParams, "displayFrequency")) mDisplayFrequency = StringConverter::parseUnsignedInt(*v);
-    if (const String* v = GLWindowParams::find(miscParams, "colourDepth"))
-    {
-        mColourDepth = StringConverter::parseUnsignedInt(*v);
-        if (!mIsFullScreen && desktopDepth < mColourDepth)
-            mColourDepth = desktopDepth;
-    }
-    if (const String* v = GLWindowParams::find(miscParams, "parentWindowHandle"))
-        parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(parseHandle(*v)));
-    if (GLWindowParams::find(miscParams, "monitorIndex"))
-        monitorIndexGiven = true;
     if (const String* v = GLWindowParams::find(miscParams, "monitorHandle"))
         monitor = reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(parseHandle(*v)));
 

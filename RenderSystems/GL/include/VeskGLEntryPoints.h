@@ -1,0 +1,21 @@
+#ifndef VESK_GL_ENTRY_POINTS_H
+#define VESK_GL_ENTRY_POINTS_H
+
+#include "VeskGLPrerequisites.h"
+#include "VeskRenderSystemCapabilities.h"
+
+namespace Vesk {
+
+/** Points the loader's entry points at the variant the capabilities chose, once at
+    bring-up, before any manager is built on them. `renderToTextureMode` is the
+    preferred mode from the options (0 for frame buffer objects). */
+void chooseGLEntryPoints(const RenderSystemCapabilities& caps, int renderToTextureMode);
+
+/// Points the loader's ARB buffer-object entry points at the GL 1.5 core ones.
+void useCoreBufferObjectEntryPoints();
+/// Points the loader's ARB occlusion-query entry points at the GL 1.5 core ones.
+void useCoreOcclusionQueryEntryPoints();
+
+}
+
+#endif

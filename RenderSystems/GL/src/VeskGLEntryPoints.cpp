@@ -1,0 +1,68 @@
+#include "VeskGLEntryPoints.h"
+
+namespace Vesk {
+
+namespace {
+
+/// Replaces an entry point with its twin; a missing twin keeps what was there, so
+/// capabilities that claim more than the driver has never null a working pointer.
+template <typename To, typename From>
+void redirect(To& entry, From twin)
+{
+    if (twin)
+        entry = reinterpret_cast<To>(twin);
+}
+
+}
+
+void useCoreBufferObjectEntryPoints()
+{
+    // Requires GL 1.5.
+    redirect(__glewBindBufferARB, __glewBindBuffer);
+    redirect(__glewBufferDataARB, __glewBufferData);
+    redirect(__glewBufferSubDataARB, __glewBufferSubData);
+    redirect(__glewDeleteBuffersARB, __glewDeleteBuffers);
+    redirect(__glewGenBuffersARB, __glewGenBuffers);
+    redirect(__glewGetBufferParameterivARB, __glewGetBufferParameteriv);
+    redirect(__glewGetBufferPointervARB, __glewGetBufferPointerv);
+    redirect(__glewGetBufferSubDataARB, __glewGetBufferSubData);
+    redirect(__glewIsBufferARB, __glewIsBuffer);
+    redirect(__glewMapBufferARB, __glewMapBuffer);
+    redirect(__glewUnmapBufferARB, __glewUnmapBuffer);
+}
+
+void useCoreOcclusionQueryEntryPoints()
+{
+    // Requires GL 1.5.
+    redirect(__glewBeginQueryARB, __glewBeginQuery);
+    redirect(__glewDeleteQueriesARB, __glewDeleteQueries);
+    redirect(__glewEndQueryARB, __glewEndQuery);
+    redirect(__glewGenQueriesARB, __glewGenQueries);
+    redirect(__glewGetQueryObjectivARB, __glewGetQueryObjectiv);
+    redirect(__glewGetQueryObjectuivARB, __glewGetQueryObjectuiv);
+    redirect(__glewGetQueryivARB, __glewGetQueryiv);
+    redirect(__glewIsQueryARB, __glewIsQuery);
+}
+
+void chooseGLEntryPoints(const RenderSystemCapabilities& caps, int renderToTextureMode)
+{
+    // Buffer objects in core GL 1.5 without the ARB extension.
+    if (caps.hasCapability(CAP_GL1_5_NOVBO))
+        useCoreBufferObjectEntryPoints();
+
+    // Occlusion queries in core GL 1.5 without the ARB extension.
+    if (caps.hasCapability(CAP_HWOCCLUSION) && caps.hasCapability(CAP_GL1_5_NOHWOCCLUSION))
+        useCoreOcclusionQueryEntryPoints();
+
+    if (renderToTextureMode == 0 && caps.hasCapability(CAP_FBO))
+    {
+        // Multiple render targets through GL_ARB_draw_buffers.
+        if (caps.hasCapability(CAP_FBO_ARB))
+            redirect(__glewDrawBuffers, __glewDrawBuffersARB);
+        // Multiple render targets through GL_ATI_draw_buffers.
+        else if (caps.hasCapability(CAP_FBO_ATI))
+            redirect(__glewDrawBuffers, __glewDrawBuffersATI);
+    }
+}
+
+}

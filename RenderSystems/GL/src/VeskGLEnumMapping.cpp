@@ -1,0 +1,141 @@
+#include "VeskGLEnumMapping.h"
+
+namespace Vesk {
+
+GLint convertCompareFunction(CompareFunction func)
+{
+    switch (func)
+    {
+    case CMPF_ALWAYS_FAIL: return GL_NEVER;
+    case CMPF_ALWAYS_PASS: return GL_ALWAYS;
+    case CMPF_LESS: return GL_LESS;
+    case CMPF_LESS_EQUAL: return GL_LEQUAL;
+    case CMPF_EQUAL: return GL_EQUAL;
+    case CMPF_NOT_EQUAL: return GL_NOTEQUAL;
+    case CMPF_GREATER_EQUAL: return GL_GEQUAL;
+    case CMPF_GREATER: return GL_GREATER;
+    }
+    return GL_ALWAYS;
+}
+
+GLint getBlendMode(SceneBlendFactor factor)
+{
+    switch (factor)
+    {
+    case SBF_ONE: return GL_ONE;
+    case SBF_ZERO: return GL_ZERO;
+    case SBF_DEST_COLOUR: return GL_DST_COLOR;
+    case SBF_SOURCE_COLOUR: return GL_SRC_COLOR;
+    case SBF_ONE_MINUS_DEST_COLOUR: return GL_ONE_MINUS_DST_COLOR;
+    case SBF_ONE_MINUS_SOURCE_COLOUR: return GL_ONE_MINUS_SRC_COLOR;
+    case SBF_DEST_ALPHA: return GL_DST_ALPHA;
+    case SBF_SOURCE_ALPHA: return GL_SRC_ALPHA;
+    case SBF_ONE_MINUS_DEST_ALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case SBF_ONE_MINUS_SOURCE_ALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    }
+    return GL_ONE;
+}
+
+GLenum getBlendOperation(SceneBlendOperation op)
+{
+    switch (op)
+    {
+    case SBO_ADD: return GL_FUNC_ADD;
+    case SBO_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case SBO_REVERSE_SUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case SBO_MIN: return GL_MIN;
+    case SBO_MAX: return GL_MAX;
+    }
+    return GL_FUNC_ADD;
+}
+
+GLint convertStencilOp(StencilOperation op, bool invert)
+{
+    switch (op)
+    {
+    case SOP_KEEP: return GL_KEEP;
+    case SOP_ZERO: return GL_ZERO;
+    case SOP_REPLACE: return GL_REPLACE;
+    case SOP_INCREMENT: return invert ? GL_DECR : GL_INCR;
+    case SOP_DECREMENT: return invert ? GL_INCR : GL_DECR;
+    case SOP_INCREMENT_WRAP: return invert ? GL_DECR_WRAP_EXT : GL_INCR_WRAP_EXT;
+    case SOP_DECREMENT_WRAP: return invert ? GL_INCR_WRAP_EXT : GL_DECR_WRAP_EXT;
+    case SOP_INVERT: return GL_INVERT;
+    }
+    return GL_ZERO;
+}
+
+GLint getBlendSource(LayerBlendSource src)
+{
+    switch (src)
+    {
+    case LBS_CURRENT: return GL_PREVIOUS;
+    case LBS_TEXTURE: return GL_TEXTURE;
+    case LBS_DIFFUSE: return GL_PRIMARY_COLOR;
+    case LBS_SPECULAR: return GL_PRIMARY_COLOR;
+    case LBS_MANUAL: return GL_CONSTANT;
+    }
+    return 0;
+}
+
+GLint getTextureAddressingMode(TextureAddressingMode tam)
+{
+    switch (tam)
+    {
+    case TAM_WRAP: return GL_REPEAT;
+    case TAM_MIRROR: return GL_MIRRORED_REPEAT;
+    case TAM_CLAMP: return GL_CLAMP_TO_EDGE;
+    case TAM_BORDER: return GL_CLAMP_TO_BORDER;
+    }
+    return GL_REPEAT;
+}
+
+GLint getCombineOperation(LayerBlendOperationEx op, bool dot3)
+{
+    switch (op)
+    {
+    case LBX_SOURCE1:
+    case LBX_SOURCE2: return GL_REPLACE;
+    case LBX_MODULATE:
+    case LBX_MODULATE_X2:
+    case LBX_MODULATE_X4: return GL_MODULATE;
+    case LBX_ADD: return GL_ADD;
+    case LBX_ADD_SIGNED: return GL_ADD_SIGNED;
+    case LBX_ADD_SMOOTH:
+    case LBX_BLEND_DIFFUSE_ALPHA:
+    case LBX_BLEND_TEXTURE_ALPHA:
+    case LBX_BLEND_CURRENT_ALPHA:
+    case LBX_BLEND_MANUAL:
+    case LBX_BLEND_DIFFUSE_COLOUR: return GL_INTERPOLATE;
+    case LBX_SUBTRACT: return GL_SUBTRACT;
+    case LBX_DOTPRODUCT: return dot3 ? GL_DOT3_RGB : GL_MODULATE;
+    }
+    return 0;
+}
+
+GLint getFogMode(FogMode mode)
+{
+    switch (mode)
+    {
+    case FOG_EXP: return GL_EXP;
+    case FOG_EXP2: return GL_EXP2;
+    case FOG_LINEAR: return GL_LINEAR;
+    case FOG_NONE: break;
+    }
+    return 0;
+}
+
+GLenum getPolygonMode(PolygonMode mode)
+{
+    switch (mode)
+    {
+    case PM_POINTS: return GL_POINT;
+    case PM_WIREFRAME: return GL_LINE;
+    case PM_SOLID: break;
+    }
+    return GL_FILL;
+}
+
+GLenum getShadeModel(ShadeOptions so) { return so == SO_FLAT ? GL_FLAT : GL_SMOOTH; }
+
+}

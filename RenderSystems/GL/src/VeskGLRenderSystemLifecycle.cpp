@@ -1,0 +1,398 @@
+#include "VeskGLRenderSystem.h"
+
+#include "VeskException.h"
+#include "VeskGLCapabilities.h"
+#include "VeskGLContext.h"
+#include "VeskGLDefaultHardwareBufferManager.h"
+#include "VeskGLEntryPoints.h"
+#include "VeskGLGpuProgram.h"
+#include "VeskGLHardwareBufferManager.h"
+#include "VeskGLPBRenderTexture.h"
+#include "VeskGLSupport.h"
+#include "VeskGLTextureManager.h"
+#include "VeskLogManager.h"
+#include "VeskRenderWindow.h"
+#include "VeskStringConverter.h"
+#include "VeskViewport.h"
+
+namespace Vesk {
+
+RenderWindow* GLRenderSystem::_initialise(bool autoCreateWindow, const String& windowTitle)
+{
+    mGLSupport->start();
+    RenderWindow* autoWindow = mGLSupport->createWindow(autoCreateWindow, this, windowTitle);
+    RenderSystem::_initialise(autoCreateWindow, windowTitle);
+    return autoWindow;
+}
+
+void GLRenderSystem::reinitialise()
+{
+    shutdown();
+    _initialise(true);
+}
+
+void GLRenderSystem::shutdown()
+{
+    RenderSystem::shutdown();
+
+    // Managers in their order; the program manager comes with its subsystem. The render
+    // textures went with the host's shutdown, so the manager's PBuffers are unused now.
+    mGpuProgramManager = 0;
+    delete mHardwareBufferManager;
+    mHardwareBufferManager = 0;
+    delete mRTTManager;
+    mRTTManager = 0;
+
+    for (GLContext* ctx : mBackgroundContexts)
+    {
+        ctx->releaseContext();
+        delete ctx;
+    }
+    mBackgroundContexts.clear();
+
+    mGLSupport->stop();
+
+    delete mTextureManager;
+    mTextureManager = 0;
+
+    mGLInitialised = false;
+}
+
+RenderWindow* GLRenderSystem::_createRenderWindow(const String& name, unsigned int width,
+                                                  unsigned int height, bool fullScreen,
+                                                  const NameValuePairList* miscParams)
+{
+    if (mRenderTargets.find(name) != mRenderTargets.end())
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Window with name '" + name + "' already exists",
+                    "GLRenderSystem::_createRenderWindow");
+
+    if (miscParams)
+    {
+        String msg = "GLRenderSystem::_createRenderWindow \"" + name + "\", " +
+                     StringConverter::toString(width) + "x" + StringConverter::toString(height) + " ";
+        msg += fullScreen ? "fullscreen " : "windowed ";
+        msg += " miscParams: ";
+        for (const auto& kv : *miscParams)
+            msg += kv.first + "=" + kv.second + " ";
+        LogManager::getSingleton().logMessage(msg);
+    }
+
+    RenderWindow* win = mGLSupport->newWindow(name, width, height, fullScreen, miscParams);
+    attachRenderTarget(*win);
+
+    if (!mGLInitialised)
+    {
+        initialiseContext(win);
+        parseGLVersion(mGLSupport->getGLVersion(), mDriverVersion);
+
+        mRealCapabilities = createRenderSystemCapabilities();
+        if (!mUseCustomCapabilities)
+            mCurrentCapabilities = mRealCapabilities;
+
+        initialiseFromRenderSystemCapabilities(mCurrentCapabilities, win);
+
+        _oneTimeContextInitialization();
+        if (mCurrentContext)
+            mCurrentContext->setInitialized();
+    }
+    return win;
+}
+
+bool GLRenderSystem::_createRenderWindows(const RenderWindowDescriptionList& descriptions,
+                                          RenderWindowList& createdWindows)
+{
+    if (!RenderSystem::_createRenderWindows(descriptions, createdWindows))
+        return false;
+    for (const RenderWindowDescription& d : descriptions)
+        createdWindows.push_back(_createRenderWindow(d.name, d.width, d.height, d.useFullScreen, &d.miscParams));
+    return true;
+}
+
+MultiRenderTarget* GLRenderSystem::createMultiRenderTarget(const String& name)
+{
+    // The manager exists from the first window's bring-up to shutdown.
+    if (!mRTTManager)
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "No render-to-texture manager to create '" + name + "'",
+                    "GLRenderSystem::createMultiRenderTarget");
+    MultiRenderTarget* target = mRTTManager->createMultiRenderTarget(name);
+    attachRenderTarget(*target);
+    return target;
+}
+
+void GLRenderSystem::destroyRenderWindow(RenderWindow* window)
+{
+    for (auto it = mRenderTargets.begin(); it != mRenderTargets.end(); ++it)
+    {
+        if (it->second == window)
+        {
+            if (mActiveRenderTarget == window)
+            {
+                mActiveRenderTarget = 0;
+                mActiveViewport = 0;
+            }
+            mRenderTargets.erase(it);
+            delete window;
+            return;
+        }
+    }
+}
+
+void GLRenderSystem::initialiseContext(RenderWindow* primary)
+{
+    mMainContext = 0;
+    primary->getCustomAttribute("GLCONTEXT", &mMainContext);
+    mCurrentContext = mMainContext;
+    if (mCurrentContext)
+        mCurrentContext->setCurrent();
+
+    mGLSupport->initialiseExtensions();
+
+    LogManager& log = LogManager::getSingleton();
+    log.logMessage("***************************");
+    log.logMessage("*** GL Renderer Started ***");
+    log.logMessage("***************************");
+
+    // The loader's result is not examined: missing entry points leave their flags clear.
+    glewInit();
+}
+
+RenderSystemCapabilities* GLRenderSystem::createRenderSystemCapabilities() const
+{
+    GLDriverFacts facts = gatherGLDriverFacts(*mGLSupport);
+    facts.renderSystemName = getName();
+    facts.driverVersion = mDriverVersion;
+
+    RenderSystemCapabilities* rsc = new RenderSystemCapabilities();
+    fillGLCapabilities(facts, *rsc);
+    return rsc;
+}
+
+namespace {
+
+GLint queryMaxTextureCoords()
+{
+    GLint coords = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &coords);
+    return coords;
+}
+
+}
+
+void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabilities* caps, RenderTarget* primary)
+{
+    if (caps->getRenderSystemName() != getName())
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Trying to initialize GLRenderSystem from RenderSystemCapabilities that do not support OpenGL",
+                    "GLRenderSystem::initialiseFromRenderSystemCapabilities");
+
+    LogManager& log = LogManager::getSingleton();
+
+    mFixedFunctionTextureUnits = fixedFunctionTextureUnitsFor(*caps, queryMaxTextureCoords);
+
+    const int rttMode = rttPreferredMode(getConfigOptions());
+    chooseGLEntryPoints(*caps, rttMode);
+
+    if (caps->hasCapability(CAP_VBO))
+        mHardwareBufferManager = new GLHardwareBufferManager();
+    else
+        mHardwareBufferManager = new GLDefaultHardwareBufferManager();
+
+    // Here the GPU program manager gets a factory per supported syntax code.
+
+    if (caps->isShaderProfileSupported("glsl"))
+        log.logMessage("GLSL support detected");
+
+    const GLRTTChoice rtt = chooseRTTStrategy(rttMode, *caps);
+    if (rtt.fellBack)
+        log.logMessage("GL: Warning: capabilities offer frame buffer objects or PBuffers but not "
+                       "render to texture; falling back to framebuffer copy");
+    // One place decides and constructs the strategy's manager.
+    switch (rtt.strategy)
+    {
+    case GLRTT_FBO:
+        log.logMessage("GL: Using GL_EXT_framebuffer_object for rendering to textures (best)");
+        // Until the frame buffer object manager exists, render textures are copied from the
+        // window's framebuffer; its frame buffer objects replace this stand-in.
+        log.logMessage("GL: Frame buffer objects are not drawn into yet; render textures are copied from the "
+                       "framebuffer meanwhile");
+        mRTTManager = new GLCopyingRTTManager();
+        break;
+    case GLRTT_PBUFFER:
+        mRTTManager = new GLPBRTTManager(mGLSupport, primary);
+        log.logMessage("GL: Using PBuffers for rendering to textures");
+        break;
+    case GLRTT_COPY:
+        mRTTManager = new GLCopyingRTTManager();
+        log.logMessage("GL: Using framebuffer copy for rendering to textures (worst)");
+        log.logMessage("GL: Warning: RenderTexture size is restricted to size of framebuffer. If you are on "
+                       "Linux, consider using GLX instead of SDL.");
+        break;
+    }
+    // Only frame buffer objects render into several surfaces at once.
+    if (rtt.strategy != GLRTT_FBO)
+        caps->setNumMultiRenderTargets(1);
+
+    if (Log* defaultLog = log.getDefaultLog())
+    {
+        caps->log(defaultLog);
+        for (const String& line : describeGLStrategies(*caps, rttMode, rtt))
+            log.logMessage(line);
+    }
+
+    // The texture manager is built on the support object here.
+
+    mTextureManager = new GLTextureManager(*mGLSupport);
+
+    mGLInitialised = true;
+}
+
+void GLRenderSystem::_oneTimeContextInitialization()
+{
+    if (GLEW_VERSION_1_2)
+    {
+        // Specular after texturing, and a local viewer for correct highlights.
+        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+    }
+    if (GLEW_VERSION_1_4)
+    {
+        glEnable(GL_COLOR_SUM);
+        glDisable(GL_DITHER);
+    }
+    if (mGLSupport->checkExtension("GL_ARB_multisample"))
+    {
+        int fsaa_active = 0;
+        glGetIntegerv(GL_SAMPLE_BUFFERS_ARB, reinterpret_cast<GLint*>(&fsaa_active));
+        if (fsaa_active)
+        {
+            glEnable(GL_MULTISAMPLE_ARB);
+            LogManager::getSingleton().logMessage("Using FSAA from GL_ARB_multisample extension.");
+        }
+    }
+}
+
+void GLRenderSystem::_switchContext(GLContext* context)
+{
+    // Programs are bound per context: take them off the old one, put them on the new one.
+    if (mCurrentVertexProgram)
+        mCurrentVertexProgram->unbindProgram();
+    if (mCurrentGeometryProgram)
+        mCurrentGeometryProgram->unbindProgram();
+    if (mCurrentFragmentProgram)
+        mCurrentFragmentProgram->unbindProgram();
+
+    for (ushort i = 0; i < mCurrentLights; ++i)
+    {
+        glDisable(GL_LIGHT0 + i);
+        mLights[i] = 0;
+    }
+    mCurrentLights = 0;
+
+    // Leave every unit in a known state; the new context starts from there.
+    _disableTextureUnitsFrom(0);
+
+    if (mCurrentContext)
+        mCurrentContext->endCurrent();
+    mCurrentContext = context;
+    mCurrentContext->setCurrent();
+
+    if (!mCurrentContext->getInitialized())
+    {
+        _oneTimeContextInitialization();
+        mCurrentContext->setInitialized();
+    }
+
+    if (mCurrentVertexProgram)
+        mCurrentVertexProgram->bindProgram();
+    if (mCurrentGeometryProgram)
+        mCurrentGeometryProgram->bindProgram();
+    if (mCurrentFragmentProgram)
+        mCurrentFragmentProgram->bindProgram();
+
+    // Write masks are per context: the new one must match what the cache says.
+    glDepthMask(mDepthWrite);
+    glColorMask(mColourWrite[0], mColourWrite[1], mColourWrite[2], mColourWrite[3]);
+    glStencilMask(mStencilMask);
+}
+
+void GLRenderSystem::_setRenderTarget(RenderTarget* target)
+{
+    // Still in the old target's context: a copying or PBuffer target reads its picture from there.
+    if (mActiveRenderTarget && mRTTManager)
+        mRTTManager->unbind(mActiveRenderTarget);
+
+    mActiveRenderTarget = target;
+    // No target: nothing to bind; the context and its state stay as they are.
+    if (!target)
+        return;
+
+    GLContext* newContext = 0;
+    target->getCustomAttribute("GLCONTEXT", &newContext);
+    if (newContext && mCurrentContext != newContext)
+        _switchContext(newContext);
+
+    if (mRTTManager)
+        mRTTManager->bind(target);
+
+    if (GLEW_EXT_framebuffer_sRGB)
+    {
+        if (target->isHardwareGammaEnabled())
+            glEnable(GL_FRAMEBUFFER_SRGB_EXT);
+        else
+            glDisable(GL_FRAMEBUFFER_SRGB_EXT);
+    }
+}
+
+void GLRenderSystem::_unregisterContext(GLContext* context)
+{
+    if (mCurrentContext == context)
+    {
+        if (mMainContext && mCurrentContext != mMainContext)
+        {
+            _switchContext(mMainContext);
+        }
+        else
+        {
+            mCurrentContext->endCurrent();
+            mCurrentContext = 0;
+            mMainContext = 0;
+        }
+    }
+    else if (mMainContext == context)
+    {
+        // The main window goes while another context is current (windows are destroyed in
+        // name order): that one takes over, so that nothing switches back to a deleted context.
+        mMainContext = mCurrentContext;
+    }
+}
+
+void GLRenderSystem::registerThread()
+{
+    if (!mMainContext)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Cannot register a background thread before the main context has been created.",
+                    "GLRenderSystem::registerThread");
+
+    GLContext* newContext = mMainContext->clone();
+    mBackgroundContexts.push_back(newContext);
+
+    newContext->setCurrent();
+    _oneTimeContextInitialization();
+    newContext->setInitialized();
+}
+
+void GLRenderSystem::unregisterThread() {}
+
+void GLRenderSystem::preExtraThreadsStarted()
+{
+    if (mCurrentContext)
+        mCurrentContext->endCurrent();
+}
+
+void GLRenderSystem::postExtraThreadsStarted()
+{
+    if (mCurrentContext)
+        mCurrentContext->setCurrent();
+}
+
+}

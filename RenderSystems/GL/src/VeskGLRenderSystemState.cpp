@@ -1,0 +1,600 @@
+#include "VeskGLRenderSystem.h"
+
+#include "VeskException.h"
+#include "VeskFrustum.h"
+#include "VeskGLEnumMapping.h"
+#include "VeskRenderTarget.h"
+#include "VeskViewport.h"
+
+namespace Vesk {
+
+namespace {
+/// Alpha to coverage as last sent to GL; shared by every context.
+bool lasta2c = false;
+}
+
+void GLRenderSystem::_setWorldMatrix(const Matrix4& m)
+{
+    mWorldMatrix = m;
+    GLfloat mat[16];
+    makeGLMatrix(mat, mViewMatrix * mWorldMatrix);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(mat);
+}
+
+void GLRenderSystem::_setViewMatrix(const Matrix4& m)
+{
+    mViewMatrix = m;
+    GLfloat mat[16];
+    makeGLMatrix(mat, mViewMatrix * mWorldMatrix);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(mat);
+    // Clip planes are given in world space and taken relative to the view when sent.
+    if (!mClipPlanes.empty())
+        mClipPlanesDirty = true;
+}
+
+void GLRenderSystem::_setProjectionMatrix(const Matrix4& m)
+{
+    GLfloat mat[16];
+    makeGLMatrix(mat, m);
+    if (mActiveRenderTarget && mActiveRenderTarget->requiresTextureFlipping())
+    {
+        // Render textures are stored upside down relative to windows.
+        mat[1] = -mat[1];
+        mat[5] = -mat[5];
+        mat[9] = -mat[9];
+        mat[13] = -mat[13];
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(mat);
+    glMatrixMode(GL_MODELVIEW);
+    if (!mClipPlanes.empty())
+        mClipPlanesDirty = true;
+}
+
+void GLRenderSystem::_convertProjectionMatrix(const Matrix4& matrix, Matrix4& dest, bool)
+{
+    dest = matrix;
+}
+
+namespace {
+/// The depth row of a perspective projection; a far plane of 0 is infinitely far.
+void perspectiveDepthTerms(Real nearPlane, Real farPlane, Real& q, Real& qn)
+{
+    if (farPlane == 0)
+    {
+        q = Frustum::INFINITE_FAR_PLANE_ADJUST - 1;
+        qn = nearPlane * (Frustum::INFINITE_FAR_PLANE_ADJUST - 2);
+    }
+    else
+    {
+        q = -(farPlane + nearPlane) / (farPlane - nearPlane);
+        qn = -2 * (farPlane * nearPlane) / (farPlane - nearPlane);
+    }
+}
+}
+
+void GLRenderSystem::_makeProjectionMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane,
+                                           Matrix4& dest, bool)
+{
+    Radian thetaY(fovy.valueRadians() / 2.0f);
+    Real tanThetaY = Math::Tan(thetaY);
+    Real h = 1.0f / tanThetaY;
+    Real w = h / aspect;
+    Real q, qn;
+    perspectiveDepthTerms(nearPlane, farPlane, q, qn);
+    dest = Matrix4::ZERO;
+    dest[0][0] = w;
+    dest[1][1] = h;
+    dest[2][2] = q;
+    dest[2][3] = qn;
+    dest[3][2] = -1;
+}
+
+void GLRenderSystem::_makeProjectionMatrix(Real left, Real right, Real bottom, Real top, Real nearPlane,
+                                           Real farPlane, Matrix4& dest, bool)
+{
+    Real width = right - left;
+    Real height = top - bottom;
+    Real q, qn;
+    perspectiveDepthTerms(nearPlane, farPlane, q, qn);
+    dest = Matrix4::ZERO;
+    dest[0][0] = 2 * nearPlane / width;
+    dest[0][2] = (right + left) / width;
+    dest[1][1] = 2 * nearPlane / height;
+    dest[1][2] = (top + bottom) / height;
+    dest[2][2] = q;
+    dest[2][3] = qn;
+    dest[3][2] = -1;
+}
+
+void GLRenderSystem::_makeOrthoMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane,
+                                      Matrix4& dest, bool)
+{
+    Radian thetaY(fovy.valueRadians() / 2.0f);
+    Real tanThetaY = Math::Tan(thetaY);
+    Real tanThetaX = tanThetaY * aspect;
+    Real halfW = tanThetaX * nearPlane;
+    Real halfH = tanThetaY * nearPlane;
+    Real iw = 1.0f / halfW;
+    Real ih = 1.0f / halfH;
+    Real q = farPlane != 0 ? 2 / (farPlane - nearPlane) : 0;
+    Real qn = farPlane != 0 ? -(farPlane + nearPlane) / (farPlane - nearPlane) : 1;
+    dest = Matrix4::ZERO;
+    dest[0][0] = iw;
+    dest[1][1] = ih;
+    dest[2][2] = -q;
+    dest[2][3] = qn;
+    dest[3][3] = 1;
+}
+
+void GLRenderSystem::_applyObliqueDepthProjection(Matrix4& matrix, const Plane& plane, bool)
+{
+    // The corner of the frustum opposite the clip plane, in clip space, kept at far depth.
+    Vector4 q;
+    q.x = (Math::Sign(plane.normal.x) + matrix[0][2]) / matrix[0][0];
+    q.y = (Math::Sign(plane.normal.y) + matrix[1][2]) / matrix[1][1];
+    q.z = -1.0f;
+    q.w = (1.0f + matrix[2][2]) / matrix[2][3];
+    Vector4 clipPlane4d(plane.normal.x, plane.normal.y, plane.normal.z, plane.d);
+    Vector4 c;
+    Real s = 2.0f / clipPlane4d.dotProduct(q);
+    c = Vector4(clipPlane4d.x * s, clipPlane4d.y * s, clipPlane4d.z * s, clipPlane4d.w * s);
+    matrix[2][0] = c.x;
+    matrix[2][1] = c.y;
+    matrix[2][2] = c.z + 1.0f;
+    matrix[2][3] = c.w;
+}
+
+void GLRenderSystem::setAmbientLight(float r, float g, float b)
+{
+    GLfloat lmodel_ambient[] = {r, g, b, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, lmodel_ambient);
+}
+
+void GLRenderSystem::setShadingType(ShadeOptions so)
+{
+    glShadeModel(getShadeModel(so));
+}
+
+void GLRenderSystem::setLightingEnabled(bool enabled)
+{
+    if (enabled)
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
+}
+
+void GLRenderSystem::setNormaliseNormals(bool normalise)
+{
+    if (normalise)
+        glEnable(GL_NORMALIZE);
+    else
+        glDisable(GL_NORMALIZE);
+}
+
+void GLRenderSystem::setStencilCheckEnabled(bool enabled)
+{
+    if (enabled)
+        glEnable(GL_STENCIL_TEST);
+    else
+        glDisable(GL_STENCIL_TEST);
+}
+
+void GLRenderSystem::_useLights(const LightList& lights, unsigned short limit)
+{
+    // Light positions are world positions: load the view alone.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    GLfloat mat[16];
+    makeGLMatrix(mat, mViewMatrix);
+    glLoadMatrixf(mat);
+
+    size_t num = std::min<size_t>(limit, lights.size());
+    num = std::min<size_t>(num, kMaxLights);
+    for (size_t i = 0; i < num; ++i)
+    {
+        setGLLight(i, lights[i]);
+        mLights[i] = lights[i];
+    }
+    for (size_t i = num; i < mCurrentLights; ++i)
+    {
+        setGLLight(i, 0);
+        mLights[i] = 0;
+    }
+    mCurrentLights = static_cast<ushort>(num);
+
+    for (size_t i = 0; i < kMaxLights; ++i)
+        if (mLights[i])
+            setGLLightPositionDirection(mLights[i], static_cast<GLenum>(GL_LIGHT0 + i));
+
+    glPopMatrix();
+}
+
+void GLRenderSystem::setGLLight(size_t index, Light* lt)
+{
+    GLenum gl_index = static_cast<GLenum>(GL_LIGHT0 + index);
+    if (!lt)
+    {
+        glDisable(gl_index);
+        return;
+    }
+    if (lt->getType() == Light::LT_SPOTLIGHT)
+    {
+        glLightf(gl_index, GL_SPOT_CUTOFF, 0.5f * lt->getSpotlightOuterAngle().valueDegrees());
+        glLightf(gl_index, GL_SPOT_EXPONENT, lt->getSpotlightFalloff());
+    }
+    else
+    {
+        glLightf(gl_index, GL_SPOT_CUTOFF, 180.0f);
+    }
+    glLightfv(gl_index, GL_DIFFUSE, lt->getDiffuseColour().ptr());
+    glLightfv(gl_index, GL_SPECULAR, lt->getSpecularColour().ptr());
+    // Ambient comes from the scene, not from each light.
+    const GLfloat ambient[4] = {0, 0, 0, 1};
+    glLightfv(gl_index, GL_AMBIENT, ambient);
+
+    setGLLightPositionDirection(lt, gl_index);
+
+    glLightf(gl_index, GL_CONSTANT_ATTENUATION, lt->getAttenuationConstant());
+    glLightf(gl_index, GL_LINEAR_ATTENUATION, lt->getAttenuationLinear());
+    glLightf(gl_index, GL_QUADRATIC_ATTENUATION, lt->getAttenuationQuadric());
+    glEnable(gl_index);
+}
+
+void GLRenderSystem::setGLLightPositionDirection(Light* lt, GLenum lightIndex)
+{
+    Vector4 vec = lt->getAs4DVector(true);
+    glLightfv(lightIndex, GL_POSITION, vec.ptr());
+    if (lt->getType() == Light::LT_SPOTLIGHT)
+    {
+        Vector3 d = lt->getDerivedDirection();
+        const GLfloat dir[4] = {d.x, d.y, d.z, 0};
+        glLightfv(lightIndex, GL_SPOT_DIRECTION, dir);
+    }
+}
+
+void GLRenderSystem::_setSurfaceParams(const ColourValue& ambient, const ColourValue& diffuse,
+                                       const ColourValue& specular, const ColourValue& emissive, Real shininess,
+                                       TrackVertexColourType tracking)
+{
+    if (tracking != TVC_NONE)
+    {
+        GLenum gt = GL_DIFFUSE;
+        if ((tracking & TVC_AMBIENT) && (tracking & TVC_DIFFUSE))
+            gt = GL_AMBIENT_AND_DIFFUSE;
+        else if (tracking & TVC_AMBIENT)
+            gt = GL_AMBIENT;
+        else if (tracking & TVC_DIFFUSE)
+            gt = GL_DIFFUSE;
+        else if (tracking & TVC_SPECULAR)
+            gt = GL_SPECULAR;
+        else if (tracking & TVC_EMISSIVE)
+            gt = GL_EMISSION;
+        glColorMaterial(GL_FRONT_AND_BACK, gt);
+        glEnable(GL_COLOR_MATERIAL);
+    }
+    else
+    {
+        glDisable(GL_COLOR_MATERIAL);
+    }
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse.ptr());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient.ptr());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular.ptr());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emissive.ptr());
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
+}
+
+void GLRenderSystem::_setPointParameters(Real size, bool attenuationEnabled, Real constant, Real linear,
+                                         Real quadratic, Real minSize, Real maxSize)
+{
+    GLfloat val[4] = {1, 0, 0, 1};
+    const RenderSystemCapabilities* caps = mCurrentCapabilities;
+    const bool vertexPrograms = caps && caps->hasCapability(CAP_VERTEX_PROGRAM);
+    if (attenuationEnabled)
+    {
+        // Sizes are given relative to the viewport height.
+        Real height = static_cast<Real>(mActiveViewport->getActualHeight());
+        size *= height;
+        minSize *= height;
+        if (maxSize == 0.0f)
+            maxSize = caps ? caps->getMaxPointSize() : 1.0f;
+        else
+            maxSize *= height;
+        // The engine's attenuation is per world unit; GL's per pixel-scaled distance.
+        val[0] = constant;
+        val[1] = linear * 0.005f;
+        val[2] = quadratic * 0.005f;
+        val[3] = 1;
+        if (vertexPrograms)
+            glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    }
+    else
+    {
+        if (maxSize == 0.0f)
+            maxSize = caps ? caps->getMaxPointSize() : 1.0f;
+        if (vertexPrograms)
+            glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    }
+
+    glPointSize(size);
+
+    if (caps && caps->hasCapability(CAP_POINT_EXTENDED_PARAMETERS))
+    {
+        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, val);
+        glPointParameterf(GL_POINT_SIZE_MIN, minSize);
+        glPointParameterf(GL_POINT_SIZE_MAX, maxSize);
+    }
+    else if (caps && caps->hasCapability(CAP_POINT_EXTENDED_PARAMETERS_ARB))
+    {
+        glPointParameterfvARB(GL_POINT_DISTANCE_ATTENUATION, val);
+        glPointParameterfARB(GL_POINT_SIZE_MIN, minSize);
+        glPointParameterfARB(GL_POINT_SIZE_MAX, maxSize);
+    }
+    else if (caps && caps->hasCapability(CAP_POINT_EXTENDED_PARAMETERS_EXT))
+    {
+        glPointParameterfvEXT(GL_POINT_DISTANCE_ATTENUATION, val);
+        glPointParameterfEXT(GL_POINT_SIZE_MIN, minSize);
+        glPointParameterfEXT(GL_POINT_SIZE_MAX, maxSize);
+    }
+}
+
+void GLRenderSystem::_setPointSpritesEnabled(bool enabled)
+{
+    if (!mCurrentCapabilities || !mCurrentCapabilities->hasCapability(CAP_POINT_SPRITES))
+        return;
+    if (enabled)
+        glEnable(GL_POINT_SPRITE);
+    else
+        glDisable(GL_POINT_SPRITE);
+    // Every unit replaces its coordinates across the sprite, or none does.
+    for (ushort i = 0; i < mFixedFunctionTextureUnits; ++i)
+    {
+        activateGLTextureUnit(i);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, enabled ? GL_TRUE : GL_FALSE);
+    }
+    activateGLTextureUnit(0);
+}
+
+void GLRenderSystem::_setSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
+                                       SceneBlendOperation op)
+{
+    if (sourceFactor == SBF_ONE && destFactor == SBF_ZERO)
+    {
+        glDisable(GL_BLEND);
+    }
+    else
+    {
+        glEnable(GL_BLEND);
+        glBlendFunc(getBlendMode(sourceFactor), getBlendMode(destFactor));
+    }
+    GLenum func = getBlendOperation(op);
+    if (GLEW_VERSION_1_4 || GLEW_ARB_imaging)
+        glBlendEquation(func);
+    else if (GLEW_EXT_blend_minmax && (func == GL_MIN || func == GL_MAX))
+        glBlendEquationEXT(func);
+}
+
+void GLRenderSystem::_setSeparateSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
+                                               SceneBlendFactor sourceFactorAlpha,
+                                               SceneBlendFactor destFactorAlpha, SceneBlendOperation op,
+                                               SceneBlendOperation alphaOp)
+{
+    if (sourceFactor == SBF_ONE && destFactor == SBF_ZERO && sourceFactorAlpha == SBF_ONE &&
+        destFactorAlpha == SBF_ZERO)
+    {
+        glDisable(GL_BLEND);
+    }
+    else
+    {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(getBlendMode(sourceFactor), getBlendMode(destFactor),
+                            getBlendMode(sourceFactorAlpha), getBlendMode(destFactorAlpha));
+    }
+    if (GLEW_VERSION_2_0)
+        glBlendEquationSeparate(getBlendOperation(op), getBlendOperation(alphaOp));
+    else if (GLEW_EXT_blend_equation_separate)
+        glBlendEquationSeparateEXT(getBlendOperation(op), getBlendOperation(alphaOp));
+}
+
+void GLRenderSystem::_setAlphaRejectSettings(CompareFunction func, unsigned char value, bool alphaToCoverage)
+{
+    bool a2c = false;
+    if (func == CMPF_ALWAYS_PASS)
+    {
+        glDisable(GL_ALPHA_TEST);
+    }
+    else
+    {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(convertCompareFunction(func), value / 255.0f);
+        a2c = alphaToCoverage;
+    }
+    if (a2c != lasta2c && mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_ALPHA_TO_COVERAGE))
+    {
+        if (a2c)
+            glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        else
+            glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        lasta2c = a2c;
+    }
+}
+
+void GLRenderSystem::_setCullingMode(CullingMode mode)
+{
+    mCullingMode = mode;
+    if (mode == CULL_NONE)
+    {
+        glDisable(GL_CULL_FACE);
+        return;
+    }
+    // Render textures are flipped, and so is everything when the winding is inverted.
+    bool flip = mActiveRenderTarget &&
+                (mActiveRenderTarget->requiresTextureFlipping() != mInvertVertexWinding);
+    GLenum cullMode;
+    if (mode == CULL_CLOCKWISE)
+        cullMode = flip ? GL_FRONT : GL_BACK;
+    else
+        cullMode = flip ? GL_BACK : GL_FRONT;
+    glEnable(GL_CULL_FACE);
+    glCullFace(cullMode);
+}
+
+void GLRenderSystem::_setDepthBufferParams(bool depthTest, bool depthWrite, CompareFunction depthFunction)
+{
+    _setDepthBufferCheckEnabled(depthTest);
+    _setDepthBufferWriteEnabled(depthWrite);
+    _setDepthBufferFunction(depthFunction);
+}
+
+void GLRenderSystem::_setDepthBufferCheckEnabled(bool enabled)
+{
+    if (enabled)
+    {
+        glClearDepth(1.0f);
+        glEnable(GL_DEPTH_TEST);
+    }
+    else
+    {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+void GLRenderSystem::_setDepthBufferWriteEnabled(bool enabled)
+{
+    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+    mDepthWrite = enabled;
+}
+
+void GLRenderSystem::_setDepthBufferFunction(CompareFunction func)
+{
+    glDepthFunc(convertCompareFunction(func));
+}
+
+void GLRenderSystem::_setColourBufferWriteEnabled(bool red, bool green, bool blue, bool alpha)
+{
+    glColorMask(red, green, blue, alpha);
+    mColourWrite[0] = red;
+    mColourWrite[1] = green;
+    mColourWrite[2] = blue;
+    mColourWrite[3] = alpha;
+}
+
+void GLRenderSystem::_setDepthBias(float constantBias, float slopeScaleBias)
+{
+    if (constantBias != 0 || slopeScaleBias != 0)
+    {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_POLYGON_OFFSET_POINT);
+        glEnable(GL_POLYGON_OFFSET_LINE);
+        glPolygonOffset(-slopeScaleBias, -constantBias);
+    }
+    else
+    {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_POLYGON_OFFSET_POINT);
+        glDisable(GL_POLYGON_OFFSET_LINE);
+    }
+}
+
+void GLRenderSystem::_setFog(FogMode mode, const ColourValue& colour, Real density, Real start, Real end)
+{
+    const GLint fogMode = getFogMode(mode);
+    if (!fogMode)
+    {
+        glDisable(GL_FOG);
+        return;
+    }
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, fogMode);
+    glFogfv(GL_FOG_COLOR, colour.ptr());
+    glFogf(GL_FOG_DENSITY, density);
+    glFogf(GL_FOG_START, start);
+    glFogf(GL_FOG_END, end);
+}
+
+void GLRenderSystem::_setPolygonMode(PolygonMode level)
+{
+    glPolygonMode(GL_FRONT_AND_BACK, getPolygonMode(level));
+}
+
+void GLRenderSystem::setStencilBufferParams(CompareFunction func, uint32 refValue, uint32 mask,
+                                            StencilOperation stencilFailOp, StencilOperation depthFailOp,
+                                            StencilOperation passOp, bool twoSidedOperation)
+{
+    mStencilMask = mask;
+    const GLint glFunc = convertCompareFunction(func);
+    const GLint ref = static_cast<GLint>(refValue);
+    if (twoSidedOperation)
+    {
+        if (!mCurrentCapabilities || !mCurrentCapabilities->hasCapability(CAP_TWO_SIDED_STENCIL))
+            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "2-sided stencils are not supported",
+                        "GLRenderSystem::setStencilBufferParams");
+        // Counter-clockwise faces are the front ones, whichever way the target is flipped.
+        bool flip = mActiveRenderTarget &&
+                    (mActiveRenderTarget->requiresTextureFlipping() != mInvertVertexWinding);
+        const GLenum faces[2] = {GL_BACK, GL_FRONT};
+        for (GLenum face : faces)
+        {
+            bool invert = face == GL_BACK ? !flip : flip;
+            if (GLEW_VERSION_2_0)
+            {
+                glStencilMaskSeparate(face, mask);
+                glStencilFuncSeparate(face, glFunc, ref, mask);
+                glStencilOpSeparate(face, convertStencilOp(stencilFailOp, invert),
+                                    convertStencilOp(depthFailOp, invert), convertStencilOp(passOp, invert));
+            }
+            else
+            {
+                if (face == GL_BACK)
+                    glEnable(GL_STENCIL_TEST_TWO_SIDE_EXT);
+                glActiveStencilFaceEXT(face);
+                glStencilMask(mask);
+                glStencilFunc(glFunc, ref, mask);
+                glStencilOp(convertStencilOp(stencilFailOp, invert), convertStencilOp(depthFailOp, invert),
+                            convertStencilOp(passOp, invert));
+            }
+        }
+    }
+    else
+    {
+        if (!GLEW_VERSION_2_0)
+            glDisable(GL_STENCIL_TEST_TWO_SIDE_EXT);
+        glStencilMask(mask);
+        glStencilFunc(glFunc, ref, mask);
+        glStencilOp(convertStencilOp(stencilFailOp), convertStencilOp(depthFailOp), convertStencilOp(passOp));
+    }
+}
+
+void GLRenderSystem::setClipPlanesImpl(const PlaneList& planes)
+{
+    // Planes are in world space: take them relative to the view.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    GLfloat mat[16];
+    makeGLMatrix(mat, mViewMatrix);
+    glLoadMatrixf(mat);
+
+    size_t i = 0;
+    for (; i < planes.size(); ++i)
+    {
+        if (i == 6)
+        {
+            glPopMatrix();
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "Unable to set clip plane",
+                        "GLRenderSystem::setClipPlanes");
+        }
+        const Plane& p = planes[i];
+        GLdouble clipPlane[4] = {p.normal.x, p.normal.y, p.normal.z, p.d};
+        GLenum clipPlaneId = static_cast<GLenum>(GL_CLIP_PLANE0 + i);
+        glClipPlane(clipPlaneId, clipPlane);
+        glEnable(clipPlaneId);
+    }
+    for (; i < 6; ++i)
+        glDisable(static_cast<GLenum>(GL_CLIP_PLANE0 + i));
+
+    glPopMatrix();
+}
+
+}
