@@ -17,6 +17,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 using Vesk::CPreprocessor;
 typedef CPreprocessor::Token Token;
@@ -820,6 +823,56 @@ TEST(GLSLPreprocessorDifferential, AgreesWithGlslangValidator)
                 compared, lines, movedCalls);
     if (!HasFailure())
         fs::remove_all(dir);
+}
+
+}
+
+namespace {
+
+#ifndef _WIN32
+std::string readAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// Runs the tool from the build's bin directory (the tests' working directory).
+int runTool(const std::string& args, const fs::path& dir, std::string& out, std::string& err)
+{
+    std::string command = "./vesk-glslpp " + args + " >" + (dir / "out").string() + " 2>" + (dir / "err").string();
+    int status = std::system(command.c_str());
+    out = readAll(dir / "out");
+    err = readAll(dir / "err");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
+TEST(GLSLPreprocessorTool, PrintsWhatTheDriverGets)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the tool's command line is tested in the native build";
+#else
+    fs::path dir = fs::current_path() / "glslpp-tool";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "a.frag", std::ios::binary) << "#ifdef A\nint a = B; // b\n#endif\n";
+    std::ofstream(dir / "bad.frag", std::ios::binary) << "x\n#endif\n";
+    std::string out, err;
+
+    EXPECT_EQ(runTool((dir / "a.frag").string() + " -DA '-DB=7 + 1'", dir, out, err), 0) << err;
+    EXPECT_EQ(out, "\nint a = 7 + 1; \n\n");
+    EXPECT_EQ(runTool((dir / "a.frag").string(), dir, out, err), 0);
+    EXPECT_EQ(out, "\n\n\n");
+    EXPECT_EQ(runTool((dir / "bad.frag").string(), dir, out, err), 1);
+    EXPECT_EQ(err, (dir / "bad.frag").string() + ": line 2: #endif without #if\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(runTool("", dir, out, err), 2);
+    EXPECT_EQ(err, "usage: vesk-glslpp FILE [-DNAME[=VALUE]...]\n");
+    EXPECT_EQ(runTool((dir / "missing.frag").string(), dir, out, err), 2);
+    EXPECT_EQ(runTool((dir / "a.frag").string() + " -D", dir, out, err), 2);
+    if (!HasFailure())
+        fs::remove_all(dir);
+#endif
 }
 
 }
