@@ -1,11 +1,15 @@
 // From Root::initialise to the first window with GL up (the render system's
 // _initialise, window creation, context, GLEW, capabilities, one-time state), against
 // the bare GLX bring-up an application would write by hand, in the same run.
-// The module is loaded before and the engine torn down after each timed region.
+// The module is loaded before and the engine torn down after each timed region. The
+// same bring-up with framebuffer copies chosen shows what the frame buffer object
+// format probe adds.
 //
 // Usage: StartupBench [--quick]   (needs DISPLAY; --quick runs few times, for callgrind)
 
 #include "VeskBench.h"
+
+#include "VeskRenderSystem.h"
 
 #include <GL/glew.h>
 #include <GL/glx.h>
@@ -17,6 +21,10 @@
 using namespace VeskBench;
 
 namespace {
+
+const char kProbeRow[] = "with the FBO format probe / without (Copy)";
+const char kProbeNote[] = "The probe row compares two engine bring-ups: frame buffer objects (the default, with the "
+                          "format probe) against framebuffer copies (no probe); its ratio is the probe's share.";
 
 /// The least GLX program that ends with a current context on a mapped window and GLEW loaded.
 struct BareGLX
@@ -118,18 +126,28 @@ int main(int argc, char** argv)
 
     if (opt.callgrind)
     {
-        Engine e("StartupBench.log");
-        uint64_t vesk = instructions("startup vesk", [&] { e.bringUp(); });
+        uint64_t vesk = 0, noProbe = 0;
+        {
+            Engine e("StartupBench.log");
+            vesk = instructions("startup vesk", [&] { e.bringUp(); });
+        }
+        {
+            Engine e("StartupBench.log");
+            e.rs->setConfigOption("RTT Preferred Mode", "Copy");
+            noProbe = instructions("startup vesk without probe", [&] { e.bringUp(); });
+        }
         uint64_t raw = instructions("startup raw", [&] { bare.up(); });
         bare.down();
         bare.close();
         report.add("initialise to first window", "instructions", double(vesk), double(raw));
+        report.add(kProbeRow, "instructions", double(vesk), double(noProbe));
+        report.note(kProbeNote);
         report.print();
         return 0;
     }
 
     const int runs = opt.quick ? 3 : 15;
-    std::vector<double> vesk, raw;
+    std::vector<double> vesk, raw, noProbe;
     unsigned long vAllocs = 0, rAllocs = 0;
     for (int i = 0; i < runs; ++i)
     {
@@ -141,6 +159,14 @@ int main(int argc, char** argv)
             else
                 e.bringUp();
             vesk.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        {
+            // The same bring-up with framebuffer copies chosen: no frame buffer object manager, no probe.
+            Engine e("StartupBench.log");
+            e.rs->setConfigOption("RTT Preferred Mode", "Copy");
+            auto t0 = std::chrono::steady_clock::now();
+            e.bringUp();
+            noProbe.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
         auto t0 = std::chrono::steady_clock::now();
         if (i == 0 && hookWorks)
@@ -154,6 +180,8 @@ int main(int argc, char** argv)
     report.add("initialise to first window", "ms (median)", median(vesk), median(raw));
     if (hookWorks)
         report.add("initialise to first window", "heap allocations", double(vAllocs), double(rAllocs));
+    report.add(kProbeRow, "ms (median)", median(vesk), median(noProbe));
+    report.note(kProbeNote);
     report.print();
     return 0;
 }

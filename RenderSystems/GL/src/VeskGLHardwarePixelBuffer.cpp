@@ -2,6 +2,7 @@
 
 #include "VeskDataStream.h"
 #include "VeskException.h"
+#include "VeskGLFBORenderTexture.h"
 #include "VeskGLPixelFormat.h"
 #include "VeskGLRenderTexture.h"
 #include "VeskImage.h"
@@ -336,6 +337,17 @@ void GLTextureBuffer::upload(const PixelBox& data, const Box& dest)
         if (data.format != mFormat || !data.isConsecutive())
             VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Compressed images must be consecutive, in the source format",
                         "GLTextureBuffer::upload");
+        // S3TC (GL_EXT_texture_compression_s3tc) replaces whole 4 x 4 blocks: a box must
+        // start on a block and end on one or at the level's edge, or GL refuses it and
+        // leaves the surface as it was.
+        const auto blockAligned = [](size_t start, size_t end, size_t extent) {
+            return start % 4 == 0 && (end % 4 == 0 || end == extent);
+        };
+        if (!blockAligned(dest.left, dest.right, mWidth) ||
+            (mTarget != GL_TEXTURE_1D && !blockAligned(dest.top, dest.bottom, mHeight)))
+            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                        "Compressed sub-images must start on a 4 x 4 block and end on one or at the edge of the level",
+                        "GLTextureBuffer::upload");
         // Compressed data is never decoded to sRGB on its way in.
         const GLenum format = GLPixelUtil::getClosestGLInternalFormat(mFormat, false);
         const GLsizei size = static_cast<GLsizei>(data.getConsecutiveSize());
@@ -555,10 +567,12 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
 
     GLint oldFB = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &oldFB);
-    // The render-to-texture manager's shared temporary frame buffer object takes this
-    // one's place once that manager exists; until then each blit makes its own.
-    GLuint tempFBO = 0;
-    glGenFramebuffersEXT(1, &tempFBO);
+    // The frame buffer object manager keeps one for every blit; with another strategy chosen
+    // (the driver still has frame buffer objects) the blit makes its own for the call.
+    GLFBOManager* fboManager = dynamic_cast<GLFBOManager*>(GLRTTManager::getSingletonPtr());
+    GLuint tempFBO = fboManager ? fboManager->getTemporaryFBO() : 0;
+    if (!tempFBO)
+        glGenFramebuffersEXT(1, &tempFBO);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, tempFBO);
 
     const GLsizei dw = static_cast<GLsizei>(dstBox.getWidth()), dh = static_cast<GLsizei>(dstBox.getHeight());
@@ -658,7 +672,8 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
     glTexParameteri(src->mTarget, GL_TEXTURE_BASE_LEVEL, 0);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, 0);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(oldFB));
-    glDeleteFramebuffersEXT(1, &tempFBO);
+    if (!fboManager)
+        glDeleteFramebuffersEXT(1, &tempFBO);
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);

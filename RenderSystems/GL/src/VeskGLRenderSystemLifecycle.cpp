@@ -5,6 +5,7 @@
 #include "VeskGLContext.h"
 #include "VeskGLDefaultHardwareBufferManager.h"
 #include "VeskGLEntryPoints.h"
+#include "VeskGLFBORenderTexture.h"
 #include "VeskGLGpuProgram.h"
 #include "VeskGLHardwareBufferManager.h"
 #include "VeskGLPBRenderTexture.h"
@@ -125,16 +126,20 @@ void GLRenderSystem::destroyRenderWindow(RenderWindow* window)
     {
         if (it->second == window)
         {
-            if (mActiveRenderTarget == window)
-            {
-                mActiveRenderTarget = 0;
-                mActiveViewport = 0;
-            }
-            mRenderTargets.erase(it);
-            delete window;
+            delete detachRenderTarget(it->first);
             return;
         }
     }
+}
+
+RenderTarget* GLRenderSystem::detachRenderTarget(const String& name)
+{
+    RenderTarget* target = RenderSystem::detachRenderTarget(name);
+    // The PBuffer manager asks the primary window for its size: it must not outlive it.
+    if (GLPBRTTManager* pbuffers = dynamic_cast<GLPBRTTManager*>(mRTTManager))
+        if (target)
+            pbuffers->_notifyTargetDetached(target);
+    return target;
 }
 
 void GLRenderSystem::initialiseContext(RenderWindow* primary)
@@ -211,11 +216,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     {
     case GLRTT_FBO:
         log.logMessage("GL: Using GL_EXT_framebuffer_object for rendering to textures (best)");
-        // Until the frame buffer object manager exists, render textures are copied from the
-        // window's framebuffer; its frame buffer objects replace this stand-in.
-        log.logMessage("GL: Frame buffer objects are not drawn into yet; render textures are copied from the "
-                       "framebuffer meanwhile");
-        mRTTManager = new GLCopyingRTTManager();
+        // The probe runs on the primary window's context, current now.
+        mRTTManager = new GLFBOManager(false);
         break;
     case GLRTT_PBUFFER:
         mRTTManager = new GLPBRTTManager(mGLSupport, primary);
