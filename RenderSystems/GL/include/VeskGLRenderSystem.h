@@ -13,6 +13,7 @@ namespace Vesk {
 
 class GLGpuProgram;
 class GLSLProgramFactory;
+class GLStateCache;
 class GLGpuProgramManager;
 class HardwareBufferManager;
 class Light;
@@ -117,6 +118,17 @@ public:
     /// Makes a texture unit active; false when the unit cannot be selected.
     bool activateGLTextureUnit(size_t unit);
 
+    /** Forgets what the render system knows of the current context's GL state (and of
+        every texture object's parameters), so that the next setters send everything again.
+
+        The render system sends a GL call only when the state differs from what it last
+        sent on that context. Code that calls GL itself between the render system's calls
+        (changing blending, binding textures, enabling arrays, loading matrices ...) leaves
+        that record wrong; call this afterwards, with the context you changed current. */
+    void forgetGLState();
+    /// The state record behind the setters (tests and tools).
+    GLStateCache& _getStateCache() const { return *mStateCache; }
+
     void _setTexture(size_t unit, bool enabled, const TexturePtr& texture) override;
     void _setTextureCoordSet(size_t unit, size_t index) override;
     void _setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum = 0) override;
@@ -164,7 +176,7 @@ public:
     bool isGLInitialised() const { return mGLInitialised; }
     /// The GL target enabled on a unit (0 = none), as the render system last set it.
     GLenum _getTextureType(size_t unit) const { return unit < static_cast<size_t>(kMaxTextureUnits) ? mTextureTypes[unit] : 0; }
-    size_t _getActiveTextureUnit() const { return mActiveTextureUnit; }
+    size_t _getActiveTextureUnit() const;
     /// Texture units the fixed-function pipeline uses; known once GL is up.
     ushort getFixedFunctionTextureUnits() const { return mFixedFunctionTextureUnits; }
 
@@ -173,6 +185,10 @@ public:
 
 private:
     void setGLLight(size_t index, Light* light);
+    /// Whether activateGLTextureUnit could select the unit (without selecting it).
+    bool canSelectTextureUnit(size_t unit) const;
+    /// Sends the combined minification filter to the texture on a unit's target.
+    void setMinFilter(size_t unit, GLenum target);
     void setGLLightPositionDirection(Light* light, GLenum lightIndex);
 
     /// Fixed-function lights every GL implementation has.
@@ -208,7 +224,8 @@ private:
     GLContext* mCurrentContext;
     std::list<GLContext*> mBackgroundContexts;
     GLRTTManager* mRTTManager;
-    ushort mActiveTextureUnit;
+    /// What was last sent to GL, per context; every setter goes through it.
+    GLStateCache* mStateCache;
 };
 
 /// Splits a GL version text ("2.1.2") into the driver version; missing parts keep their value.
