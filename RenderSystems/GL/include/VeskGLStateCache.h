@@ -274,7 +274,9 @@ private:
     static int coordIndex(GLenum coord);
     static int envIndex(GLenum pname);
 
-    // Read-back checks, used only while checking.
+    // Read-back checks, used only while checking. They select the unit they read on
+    // directly and put the record's unit back, so that checking sends nothing of its own.
+    friend class GLStateCheckUnit;
     void fail(const String& state, const String& cached, const String& actual);
     void checkEnabled(GLenum cap, bool cached, const String& name);
     void checkInts(GLenum pname, const GLint* cached, int n, const String& name);

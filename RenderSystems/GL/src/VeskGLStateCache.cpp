@@ -152,6 +152,39 @@ std::array<GLfloat, 16> toMatrix(const GLfloat* m)
 
 }
 
+/// Selects a unit for a read-back (server and client side) and restores the record's units.
+class GLStateCheckUnit
+{
+public:
+    GLStateCheckUnit(GLStateCache& cache, size_t unit, bool client = false) : mClient(client)
+    {
+        GLStateCache::Cached<size_t>& active =
+            client ? cache.rec().clientActiveTexture : cache.rec().activeTexture;
+        mPrevious = active.known ? active.value : unit;
+        // Unknown: the read leaves the unit selected, and the record now knows which.
+        active.value = mPrevious;
+        active.known = true;
+        mSelected = active.value;
+        select(unit);
+    }
+    ~GLStateCheckUnit() { select(mPrevious); }
+
+private:
+    void select(size_t unit)
+    {
+        if (unit == mSelected)
+            return;
+        const GLenum u = static_cast<GLenum>(GL_TEXTURE0 + unit);
+        if (mClient ? !glClientActiveTextureARB : !glActiveTextureARB)
+            return;
+        mClient ? glClientActiveTextureARB(u) : glActiveTextureARB(u);
+        mSelected = unit;
+    }
+    bool mClient;
+    size_t mPrevious;
+    size_t mSelected = size_t(-1);
+};
+
 GLStateCache::GLStateCache()
     : mDefaultRecord(new Record()), mRecord(mDefaultRecord.get()), mMaxAnisotropy(0), mCheck(false),
       mCallsSent(0)
@@ -674,7 +707,7 @@ void GLStateCache::bindTexture(size_t unit, GLenum target, GLuint name)
     });
     if (mCheck)
     {
-        ensureActive(unit);
+        GLStateCheckUnit onUnit(*this, unit);
         const GLint want = GLint(rec().units[unit].binding[t].value);
         checkInts(kTargetBindings[t], &want, 1, unitName(unit) + kTargetNames[t] + " binding");
     }
@@ -706,7 +739,7 @@ void GLStateCache::setTextureTargetEnabled(size_t unit, GLenum target, bool on)
     });
     if (mCheck)
     {
-        ensureActive(unit);
+        GLStateCheckUnit onUnit(*this, unit);
         checkEnabled(target, rec().units[unit].target[t].value, unitName(unit) + kTargetNames[t]);
     }
 }
@@ -722,7 +755,7 @@ void GLStateCache::setTexGenEnabled(size_t unit, GLenum coord, bool on)
     });
     if (mCheck)
     {
-        ensureActive(unit);
+        GLStateCheckUnit onUnit(*this, unit);
         checkEnabled(kTexGenCaps[c], rec().units[unit].texGen[c].value,
                      unitName(unit) + "GL_TEXTURE_GEN_" + kCoordNames[c]);
     }
@@ -739,7 +772,7 @@ void GLStateCache::texGenMode(size_t unit, GLenum coord, GLint mode)
     });
     if (mCheck)
     {
-        ensureActive(unit);
+        GLStateCheckUnit onUnit(*this, unit);
         GLint actual = 0;
         glGetTexGeniv(coord, GL_TEXTURE_GEN_MODE, &actual);
         if (actual != rec().units[unit].texGenMode[c].value)
@@ -810,7 +843,7 @@ void GLStateCache::textureLodBias(size_t unit, GLfloat bias)
     });
     if (mCheck)
     {
-        ensureActive(unit);
+        GLStateCheckUnit onUnit(*this, unit);
         GLfloat actual = 0;
         glGetTexEnvfv(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, &actual);
         if (!sameFloat(rec().units[unit].lodBias.value, actual, 1e-6f))
@@ -830,7 +863,7 @@ void GLStateCache::coordReplace(size_t unit, bool on)
     });
     if (mCheck)
     {
-        ensureActive(unit);
+        GLStateCheckUnit onUnit(*this, unit);
         GLint actual = 0;
         glGetTexEnviv(GL_POINT_SPRITE, GL_COORD_REPLACE, &actual);
         const GLint want = rec().units[unit].coordReplace.value ? 1 : 0;
@@ -856,7 +889,7 @@ void GLStateCache::textureMatrix(size_t unit, const GLfloat m[16], const GLfloat
     });
     if (mCheck)
     {
-        ensureActive(unit);
+        GLStateCheckUnit onUnit(*this, unit);
         const TextureMatrixKey& k = rec().units[unit].matrix.value;
         const Matrix want = k.hasAuto ? multiply(k.m.data(), k.autoMatrix.data()) : k.m;
         checkFloats(GL_TEXTURE_MATRIX, want.data(), 16, unitName(unit) + "texture matrix", 1e-5f);
@@ -1141,7 +1174,7 @@ void GLStateCache::checkStencil()
 
 void GLStateCache::checkUnitEnv(size_t unit, GLenum pname)
 {
-    ensureActive(unit);
+    GLStateCheckUnit onUnit(*this, unit);
     const Unit& u = rec().units[unit];
     const int i = envIndex(pname);
     if (i >= 0)
@@ -1172,7 +1205,7 @@ void GLStateCache::checkTexParameter(size_t unit, GLenum target, GLenum pname)
     TextureParams* p = boundTexture(unit, target);
     if (!p)
         return;
-    ensureActive(unit);
+    GLStateCheckUnit onUnit(*this, unit);
     const String object = "texture " + StringConverter::toString(rec().units[unit].binding[targetIndex(target)].value) + " ";
     if (pname == GL_TEXTURE_MAX_ANISOTROPY_EXT || pname == GL_TEXTURE_BORDER_COLOR)
     {
@@ -1221,7 +1254,7 @@ void GLStateCache::checkClientArray(unsigned array)
     }
     if (array >= ARRAY_TEXCOORD0)
     {
-        clientActiveTexture(array - ARRAY_TEXCOORD0);
+        GLStateCheckUnit onUnit(*this, array - ARRAY_TEXCOORD0, true);
         checkEnabled(GL_TEXTURE_COORD_ARRAY, cached, unitName(array - ARRAY_TEXCOORD0) + "GL_TEXTURE_COORD_ARRAY");
         return;
     }
