@@ -3,6 +3,7 @@
 
 #include "VeskGLCapabilities.h"
 #include "VeskGLPrerequisites.h"
+#include "VeskGLStateCache.h"
 #include "VeskMatrix4.h"
 #include "VeskRenderSystem.h"
 #include "VeskVertexIndexData.h"
@@ -13,7 +14,6 @@ namespace Vesk {
 
 class GLGpuProgram;
 class GLSLProgramFactory;
-class GLStateCache;
 class GLGpuProgramManager;
 class HardwareBufferManager;
 class Light;
@@ -116,7 +116,15 @@ public:
     Real getMaximumDepthInputValue() override { return 1.0f; }
 
     /// Makes a texture unit active; false when the unit cannot be selected.
-    bool activateGLTextureUnit(size_t unit);
+    bool activateGLTextureUnit(size_t unit)
+    {
+        if (!canSelectTextureUnit(unit))
+            return false;
+        // Unit 0 without multitexturing is simply the only unit.
+        if (GLEW_VERSION_1_2 && mCurrentCapabilities && unit < mCurrentCapabilities->getNumTextureUnits())
+            mStateCache->activeTexture(unit);
+        return true;
+    }
 
     /** Forgets what the render system knows of the current context's GL state (and of
         every texture object's parameters), so that the next setters send everything again.
@@ -186,7 +194,15 @@ public:
 private:
     void setGLLight(size_t index, Light* light);
     /// Whether activateGLTextureUnit could select the unit (without selecting it).
-    bool canSelectTextureUnit(size_t unit) const;
+    bool canSelectTextureUnit(size_t unit) const
+    {
+        // Capabilities given by the application may claim more units than the per-unit tables hold.
+        if (unit >= static_cast<size_t>(kMaxTextureUnits))
+            return false;
+        if (GLEW_VERSION_1_2 && mCurrentCapabilities && unit < mCurrentCapabilities->getNumTextureUnits())
+            return true;
+        return unit == 0;
+    }
     /// Sends the combined minification filter to the texture on a unit's target.
     void setMinFilter(size_t unit, GLenum target);
     void setGLLightPositionDirection(Light* light, GLenum lightIndex);

@@ -109,7 +109,13 @@ public:
     bool isEnabled(Capability cap);
     void blendFunc(GLenum src, GLenum dst);
     void blendFuncSeparate(GLenum src, GLenum dst, GLenum srcAlpha, GLenum dstAlpha);
-    void blendEquation(GLenum mode);
+    void blendEquation(GLenum mode)
+    {
+        const Cached<std::array<GLenum, 2>>& c = mRecord->blendEquation;
+        if (!mCheck && c.known && c.value[0] == mode && c.value[1] == mode)
+            return;
+        sendBlendEquation(mode);
+    }
     void blendEquationSeparate(GLenum mode, GLenum modeAlpha);
     void depthFunc(GLenum func);
     void depthMask(bool on);
@@ -136,21 +142,57 @@ public:
     /// The viewport and scissor boxes as GL has them; read from GL only when unknown.
     std::array<GLint, 4> getViewport();
     std::array<GLint, 4> getScissor();
-    void matrixMode(GLenum mode);
+    void matrixMode(GLenum mode)
+    {
+        // Inline: every matrix load asks for its mode.
+        if (!mCheck && mRecord->matrixMode.known && mRecord->matrixMode.value == mode)
+            return;
+        sendMatrixMode(mode);
+    }
     /// Loads the model-view or projection matrix (GL order).
     void loadMatrix(GLenum mode, const GLfloat m[16]);
-    /// The current colour and secondary colour.
-    void color(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
-    void secondaryColor(GLfloat r, GLfloat g, GLfloat b);
-    /// After a draw that read colours from an array, the current colours are undefined.
-    void forgetCurrentColours();
+    /// The current colour and secondary colour (inline: every draw resets them).
+    void color(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
+    {
+        const Cached<Colour>& c = mRecord->colour;
+        if (!mCheck && c.known && c.value[0] == r && c.value[1] == g && c.value[2] == b && c.value[3] == a)
+            return;
+        sendColor(r, g, b, a);
+    }
+    void secondaryColor(GLfloat r, GLfloat g, GLfloat b)
+    {
+        const Cached<std::array<GLfloat, 3>>& c = mRecord->secondaryColour;
+        if (!mCheck && c.known && c.value[0] == r && c.value[1] == g && c.value[2] == b)
+            return;
+        sendSecondaryColor(r, g, b);
+    }
+    /// After a draw that read colours from an array, that current colour is undefined.
+    void forgetCurrentColours(bool colour, bool secondary)
+    {
+        if (colour)
+            mRecord->colour.known = false;
+        if (secondary)
+            mRecord->secondaryColour.known = false;
+    }
 
     // ---- texture units ----
-    /// Selects the server-side texture unit (glActiveTexture).
-    void activeTexture(size_t unit);
+    /// Selects the server-side texture unit (glActiveTexture); inline, as every unit setter asks.
+    void activeTexture(size_t unit)
+    {
+        const Cached<size_t>& c = mRecord->activeTexture;
+        if (!mCheck && c.known && c.value == unit)
+            return;
+        sendActiveTexture(unit);
+    }
     size_t getActiveTexture() const;
-    /// Selects the unit client-side texture-coordinate calls address.
-    void clientActiveTexture(size_t unit);
+    /// Selects the unit client-side texture-coordinate calls address (inline: every draw does).
+    void clientActiveTexture(size_t unit)
+    {
+        const Cached<size_t>& c = mRecord->clientActiveTexture;
+        if (!mCheck && c.known && c.value == unit)
+            return;
+        sendClientActiveTexture(unit);
+    }
     /// Binds a texture to a target of a unit (activating the unit when the binding changes).
     void bindTexture(size_t unit, GLenum target, GLuint name);
     /// Binds on whichever unit is active (texture creation and uploads).
@@ -179,7 +221,14 @@ public:
     GLfloat getTextureAnisotropy(size_t unit, GLenum target);
 
     // ---- client arrays ----
-    void setClientArrayEnabled(unsigned array, bool on);
+    void setClientArrayEnabled(unsigned array, bool on)
+    {
+        // Inline: a draw asks for each of its arrays.
+        const uint64 bit = uint64(1) << (array & 63);
+        if (!mCheck && array < ARRAY_COUNT && (mRecord->arraysKnown & bit) && ((mRecord->arraysOn & bit) != 0) == on)
+            return;
+        sendClientArray(array, on);
+    }
     /// Disables every client array not known to be disabled.
     void disableClientArrays();
 
@@ -197,6 +246,12 @@ private:
         Cached<GLuint> mask;
         Cached<std::array<GLint, 3>> func;  // function, reference, mask
         Cached<std::array<GLenum, 3>> op;
+    };
+    struct TextureParams
+    {
+        Cached<GLint> minFilter, magFilter, wrap[3];
+        Cached<GLfloat> anisotropy;
+        Cached<Colour> border;
     };
     /// Integer environment parameters of a unit, in the order of kEnvParams.
     static constexpr int kEnvInts = 15;
@@ -221,6 +276,10 @@ private:
         Cached<Colour> envColour;
         Cached<bool> coordReplace;
         Cached<TextureMatrixKey> matrix;
+        /// The parameters of the texture bound to each target, found once per binding
+        /// (valid while paramsGeneration matches the cache's).
+        TextureParams* params[4] = {};
+        uint32 paramsGeneration[4] = {};
     };
     struct Record
     {
@@ -246,12 +305,6 @@ private:
         /// Client arrays known to be on, and known at all (either way).
         uint64 arraysOn = 0, arraysKnown = 0;
     };
-    struct TextureParams
-    {
-        Cached<GLint> minFilter, magFilter, wrap[3];
-        Cached<GLfloat> anisotropy;
-        Cached<Colour> border;
-    };
 
     /// The one idiom: send and remember when the value differs from what is known.
     template <typename T, typename V, typename Send> bool update(Cached<T>& field, const V& value, Send&& send)
@@ -266,6 +319,15 @@ private:
     }
 
     Record& rec() { return *mRecord; }
+    void sendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
+    void sendMatrixMode(GLenum mode);
+    void sendActiveTexture(size_t unit);
+    void sendBlendEquation(GLenum mode);
+    void sendSecondaryColor(GLfloat r, GLfloat g, GLfloat b);
+    void sendClientActiveTexture(size_t unit);
+    void sendClientArray(unsigned array, bool on);
+    /// Client arrays this driver can have enabled at all (0 until first asked).
+    uint64 possibleClientArrays();
     /// Per-object parameters of the texture bound to a unit's target; null when the
     /// binding is unknown or the default object (which is per context, not shared).
     TextureParams* boundTexture(size_t unit, GLenum target);
@@ -293,16 +355,19 @@ private:
     std::unique_ptr<Record> mDefaultRecord;
     Record* mRecord;
     std::unordered_map<GLuint, TextureParams> mTextures;
+    /// Changes whenever entries of mTextures go, so that units look their texture up again.
+    uint32 mTexturesGeneration;
     GLfloat mMaxAnisotropy;
+    uint64 mPossibleArrays;
     bool mCheck;
     unsigned long mCallsSent;
 };
 
 /// Binds a texture on the active unit through the cache when there is one (texture
 /// creation and uploads run outside the render system's setters).
-void glStateBindTexture(GLenum target, GLuint name);
+void cachedBindTexture(GLenum target, GLuint name);
 /// Deletes a texture object and tells the cache, so that a reused name starts unknown.
-void glStateDeleteTexture(GLuint name);
+void cachedDeleteTexture(GLuint name);
 
 }
 

@@ -196,7 +196,7 @@ GLTextureBuffer::GLTextureBuffer(const String& baseName, GLenum target, GLuint t
     (void)baseName;
     (void)writeGamma;
     (void)fsaa;
-    glStateBindTexture(mTarget, mTextureName);
+    cachedBindTexture(mTarget, mTextureName);
     mFaceTarget = mTarget == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face)
                                                  : mTarget;
 
@@ -280,7 +280,7 @@ void restoreUnpack()
 
 void GLTextureBuffer::upload(const PixelBox& data, const Box& dest)
 {
-    glStateBindTexture(mTarget, mTextureName);
+    cachedBindTexture(mTarget, mTextureName);
     const GLsizei w = static_cast<GLsizei>(dest.getWidth()), h = static_cast<GLsizei>(dest.getHeight()),
                   d = static_cast<GLsizei>(dest.getDepth());
     const GLint x = static_cast<GLint>(dest.left), y = static_cast<GLint>(dest.top),
@@ -372,7 +372,7 @@ void GLTextureBuffer::download(const PixelBox& data)
     if (data.getWidth() != mWidth || data.getHeight() != mHeight || data.getDepth() != mDepth)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "only download of entire buffer is supported by GL",
                     "GLTextureBuffer::download");
-    glStateBindTexture(mTarget, mTextureName);
+    cachedBindTexture(mTarget, mTextureName);
     if (PixelUtil::isCompressed(data.format))
     {
         if (data.format != mFormat || !data.isConsecutive())
@@ -419,7 +419,7 @@ void GLTextureBuffer::bindToFramebuffer(GLenum attachment, size_t zoffset)
 
 void GLTextureBuffer::copyFromFramebuffer(size_t zoffset)
 {
-    glStateBindTexture(mTarget, mTextureName);
+    cachedBindTexture(mTarget, mTextureName);
     const GLsizei w = static_cast<GLsizei>(mWidth), h = static_cast<GLsizei>(mHeight);
     switch (mTarget)
     {
@@ -610,7 +610,7 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
         cache->forgetMatrixMode();
     }
     if (tempTex)
-        glStateDeleteTexture(tempTex);
+        cachedDeleteTexture(tempTex);
 }
 
 void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
@@ -644,7 +644,7 @@ void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
     const GLsizei depth = static_cast<GLsizei>(GLPixelUtil::optionalPO2(source.getDepth()));
     GLuint id = 0;
     glGenTextures(1, &id);
-    glStateBindTexture(target, id);
+    cachedBindTexture(target, id);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 1000);
     glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
     const GLenum internal = GLPixelUtil::getClosestGLInternalFormat(source.format, false);
@@ -663,10 +663,10 @@ void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
     }
     catch (...)
     {
-        glStateDeleteTexture(id);
+        cachedDeleteTexture(id);
         throw;
     }
-    glStateDeleteTexture(id);
+    cachedDeleteTexture(id);
 }
 
 // ---------------------------------------------------------------------------

@@ -107,26 +107,6 @@ void GLRenderSystem::makeGLMatrix(GLfloat gl_matrix[16], const Matrix4& m)
         gl_matrix[k] = m[k % 4][k / 4];
 }
 
-bool GLRenderSystem::canSelectTextureUnit(size_t unit) const
-{
-    // Capabilities given by the application may claim more units than the per-unit tables hold.
-    if (unit >= static_cast<size_t>(kMaxTextureUnits))
-        return false;
-    if (GLEW_VERSION_1_2 && mCurrentCapabilities && unit < mCurrentCapabilities->getNumTextureUnits())
-        return true;
-    return unit == 0;
-}
-
-bool GLRenderSystem::activateGLTextureUnit(size_t unit)
-{
-    if (!canSelectTextureUnit(unit))
-        return false;
-    // Unit 0 without multitexturing is simply the only unit.
-    if (GLEW_VERSION_1_2 && mCurrentCapabilities && unit < mCurrentCapabilities->getNumTextureUnits())
-        mStateCache->activeTexture(unit);
-    return true;
-}
-
 size_t GLRenderSystem::_getActiveTextureUnit() const { return mStateCache->getActiveTexture(); }
 
 void GLRenderSystem::forgetGLState() { mStateCache->forget(); }

@@ -120,21 +120,28 @@ void GLRenderSystem::_render(const RenderOperation& op)
     const bool vbo = mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_VBO);
     const bool secondaryColour = GLEW_EXT_secondary_color != 0;
     GLuint boundArrayBuffer = 0;
-    // A draw that reads colours from an array leaves GL's current colours undefined.
-    bool colourArrays = false;
+    // A draw that reads colours from an array leaves that current colour undefined.
+    bool colourArray = false, secondaryColourArray = false;
 
     const VertexBufferBinding* binding = op.vertexData->vertexBufferBinding;
+    // Elements of one source usually follow each other: look its buffer up once.
+    unsigned short lastSource = 0xFFFF;
+    const HardwareVertexBuffer* vertexBuffer = 0;
     for (const VertexElement& elem : op.vertexData->vertexDeclaration->getElements())
     {
-        if (!binding->isBufferBound(elem.getSource()))
+        if (elem.getSource() != lastSource)
+        {
+            lastSource = elem.getSource();
+            vertexBuffer = binding->isBufferBound(lastSource) ? binding->getBuffer(lastSource).get() : 0;
+        }
+        if (!vertexBuffer)
             continue;
-        const HardwareVertexBufferSharedPtr& vertexBuffer = binding->getBuffer(elem.getSource());
         const GLsizei stride = static_cast<GLsizei>(vertexBuffer->getVertexSize());
         const unsigned char* pBufferData;
         if (vbo)
         {
             // Elements of one buffer share its binding: bind once per buffer, not per element.
-            const GLuint name = static_cast<const GLHardwareVertexBuffer*>(vertexBuffer.get())->getGLBufferName();
+            const GLuint name = static_cast<const GLHardwareVertexBuffer*>(vertexBuffer)->getGLBufferName();
             if (name != boundArrayBuffer)
             {
                 glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
@@ -145,7 +152,7 @@ void GLRenderSystem::_render(const RenderOperation& op)
         else
         {
             pBufferData = static_cast<const unsigned char*>(
-                static_cast<const GLDefaultHardwareVertexBuffer*>(vertexBuffer.get())->getDataPointer(elem.getOffset()));
+                static_cast<const GLDefaultHardwareVertexBuffer*>(vertexBuffer)->getDataPointer(elem.getOffset()));
         }
         if (op.vertexData->vertexStart)
             pBufferData += op.vertexData->vertexStart * vertexBuffer->getVertexSize();
@@ -178,14 +185,14 @@ void GLRenderSystem::_render(const RenderOperation& op)
         case VES_DIFFUSE:
             glColorPointer(4, glType, stride, pBufferData);
             cache.setClientArrayEnabled(GLStateCache::ARRAY_COLOR, true);
-            colourArrays = true;
+            colourArray = true;
             break;
         case VES_SPECULAR:
             if (secondaryColour)
             {
                 glSecondaryColorPointerEXT(4, glType, stride, pBufferData);
                 cache.setClientArrayEnabled(GLStateCache::ARRAY_SECONDARY_COLOR, true);
-                colourArrays = true;
+                secondaryColourArray = true;
             }
             break;
         case VES_TEXTURE_COORDINATES:
@@ -274,8 +281,7 @@ void GLRenderSystem::_render(const RenderOperation& op)
     cache.disableClientArrays();
     if (multitexturing)
         cache.clientActiveTexture(0);
-    if (colourArrays)
-        cache.forgetCurrentColours();
+    cache.forgetCurrentColours(colourArray, secondaryColourArray);
     cache.color(1, 1, 1, 1);
     if (secondaryColour)
         cache.secondaryColor(0.0f, 0.0f, 0.0f);

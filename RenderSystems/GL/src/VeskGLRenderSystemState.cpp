@@ -9,11 +9,22 @@
 
 namespace Vesk {
 
+namespace {
+/// view * world, written straight in GL's column-major order (one pass, no temporary).
+void modelViewGL(GLfloat out[16], const Matrix4& view, const Matrix4& world)
+{
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            out[c * 4 + r] = view[r][0] * world[0][c] + view[r][1] * world[1][c] + view[r][2] * world[2][c] +
+                             view[r][3] * world[3][c];
+}
+}
+
 void GLRenderSystem::_setWorldMatrix(const Matrix4& m)
 {
     mWorldMatrix = m;
     GLfloat mat[16];
-    makeGLMatrix(mat, mViewMatrix * mWorldMatrix);
+    modelViewGL(mat, mViewMatrix, mWorldMatrix);
     mStateCache->loadMatrix(GL_MODELVIEW, mat);
 }
 
@@ -21,7 +32,7 @@ void GLRenderSystem::_setViewMatrix(const Matrix4& m)
 {
     mViewMatrix = m;
     GLfloat mat[16];
-    makeGLMatrix(mat, mViewMatrix * mWorldMatrix);
+    modelViewGL(mat, mViewMatrix, mWorldMatrix);
     mStateCache->loadMatrix(GL_MODELVIEW, mat);
     // Clip planes are given in world space and taken relative to the view when sent.
     if (!mClipPlanes.empty())

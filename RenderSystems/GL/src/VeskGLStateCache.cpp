@@ -95,6 +95,8 @@ const EnvName kEnvParams[] = {
     {GL_OPERAND2_ALPHA, "GL_OPERAND2_ALPHA"},
 };
 
+static_assert(sizeof(kEnvParams) / sizeof(kEnvParams[0]) == 15, "one name per cached environment parameter");
+
 const GLenum kFixedArrays[4] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY};
 const char* const kFixedArrayNames[4] = {"GL_VERTEX_ARRAY", "GL_NORMAL_ARRAY", "GL_COLOR_ARRAY",
                                          "GL_SECONDARY_COLOR_ARRAY"};
@@ -186,7 +188,9 @@ private:
 };
 
 GLStateCache::GLStateCache()
-    : mDefaultRecord(new Record()), mRecord(mDefaultRecord.get()), mMaxAnisotropy(0), mCheck(false),
+    : mDefaultRecord(new Record()), mRecord(mDefaultRecord.get()), mTexturesGeneration(1), mMaxAnisotropy(0),
+      mPossibleArrays(0),
+      mCheck(false),
       mCallsSent(0)
 {
     const char* check = std::getenv("VESK_GL_STATE_CHECK");
@@ -222,15 +226,21 @@ void GLStateCache::forget()
 {
     *mRecord = Record();
     mTextures.clear();
+    ++mTexturesGeneration;
 }
 
-void GLStateCache::forgetTexture(GLuint name) { mTextures.erase(name); }
+void GLStateCache::forgetTexture(GLuint name)
+{
+    mTextures.erase(name);
+    ++mTexturesGeneration;
+}
 
 void GLStateCache::textureDeleted(GLuint name)
 {
     if (!name)
         return;
     mTextures.erase(name);
+    ++mTexturesGeneration;
     auto unbind = [&](Record& r, bool current) {
         for (Unit& u : r.units)
             for (Cached<GLuint>& b : u.binding)
@@ -253,7 +263,9 @@ void GLStateCache::reset()
     *mDefaultRecord = Record();
     mRecord = mDefaultRecord.get();
     mTextures.clear();
+    ++mTexturesGeneration;
     mMaxAnisotropy = 0;
+    mPossibleArrays = 0;
 }
 
 void GLStateCache::forgetMatrixMode() { rec().matrixMode.known = false; }
@@ -308,7 +320,7 @@ void GLStateCache::checkBlendFunc()
     }
 }
 
-void GLStateCache::blendEquation(GLenum mode)
+void GLStateCache::sendBlendEquation(GLenum mode)
 {
     update(rec().blendEquation, std::array<GLenum, 2>{mode, mode}, [&] {
         // Requires GL 1.4 or GL_ARB_imaging; GL_EXT_blend_minmax otherwise.
@@ -577,7 +589,7 @@ std::array<GLint, 4> GLStateCache::getScissor()
     return c.value;
 }
 
-void GLStateCache::matrixMode(GLenum mode)
+void GLStateCache::sendMatrixMode(GLenum mode)
 {
     update(rec().matrixMode, mode, [&] { glMatrixMode(mode); });
     if (mCheck)
@@ -590,24 +602,28 @@ void GLStateCache::matrixMode(GLenum mode)
 void GLStateCache::loadMatrix(GLenum mode, const GLfloat m[16])
 {
     Cached<Matrix>& c = mode == GL_PROJECTION ? rec().projection : rec().modelView;
-    const Matrix v = toMatrix(m);
-    update(c, v, [&] {
+    // Compared in place, bit for bit: one matrix a draw, mostly a different one.
+    if (!c.known || std::memcmp(c.value.data(), m, sizeof(Matrix)) != 0)
+    {
         matrixMode(mode);
         glLoadMatrixf(m);
-    });
+        ++mCallsSent;
+        std::memcpy(c.value.data(), m, sizeof(Matrix));
+        c.known = true;
+    }
     if (mCheck)
         checkFloats(mode == GL_PROJECTION ? GL_PROJECTION_MATRIX : GL_MODELVIEW_MATRIX, c.value.data(), 16,
                     mode == GL_PROJECTION ? "projection matrix" : "model-view matrix");
 }
 
-void GLStateCache::color(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
+void GLStateCache::sendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 {
     update(rec().colour, Colour{r, g, b, a}, [&] { glColor4f(r, g, b, a); });
     if (mCheck)
         checkFloats(GL_CURRENT_COLOR, rec().colour.value.data(), 4, "current colour", 1e-6f);
 }
 
-void GLStateCache::secondaryColor(GLfloat r, GLfloat g, GLfloat b)
+void GLStateCache::sendSecondaryColor(GLfloat r, GLfloat g, GLfloat b)
 {
     // Requires GL_EXT_secondary_color.
     update(rec().secondaryColour, std::array<GLfloat, 3>{r, g, b}, [&] { glSecondaryColor3fEXT(r, g, b); });
@@ -616,15 +632,10 @@ void GLStateCache::secondaryColor(GLfloat r, GLfloat g, GLfloat b)
                     1e-6f);
 }
 
-void GLStateCache::forgetCurrentColours()
-{
-    rec().colour.known = false;
-    rec().secondaryColour.known = false;
-}
 
 // ---- texture units ------------------------------------------------------------------
 
-void GLStateCache::activeTexture(size_t unit)
+void GLStateCache::sendActiveTexture(size_t unit)
 {
     update(rec().activeTexture, unit, [&] { glActiveTextureARB(static_cast<GLenum>(GL_TEXTURE0 + unit)); });
     if (mCheck)
@@ -647,7 +658,7 @@ void GLStateCache::ensureActive(size_t unit)
     activeTexture(unit);
 }
 
-void GLStateCache::clientActiveTexture(size_t unit)
+void GLStateCache::sendClientActiveTexture(size_t unit)
 {
     if (unit == 0 && !glClientActiveTextureARB)
         return;
@@ -686,10 +697,26 @@ int GLStateCache::coordIndex(GLenum coord)
 
 int GLStateCache::envIndex(GLenum pname)
 {
-    for (int i = 0; i < kEnvInts; ++i)
-        if (kEnvParams[i].gl == pname)
-            return i;
-    return -1;
+    // The order of kEnvParams.
+    switch (pname)
+    {
+    case GL_TEXTURE_ENV_MODE: return 0;
+    case GL_COMBINE_RGB: return 1;
+    case GL_COMBINE_ALPHA: return 2;
+    case GL_SOURCE0_RGB: return 3;
+    case GL_SOURCE1_RGB: return 4;
+    case GL_SOURCE2_RGB: return 5;
+    case GL_SOURCE0_ALPHA: return 6;
+    case GL_SOURCE1_ALPHA: return 7;
+    case GL_SOURCE2_ALPHA: return 8;
+    case GL_OPERAND0_RGB: return 9;
+    case GL_OPERAND1_RGB: return 10;
+    case GL_OPERAND2_RGB: return 11;
+    case GL_OPERAND0_ALPHA: return 12;
+    case GL_OPERAND1_ALPHA: return 13;
+    case GL_OPERAND2_ALPHA: return 14;
+    default: return -1;
+    }
 }
 
 void GLStateCache::bindTexture(size_t unit, GLenum target, GLuint name)
@@ -701,10 +728,11 @@ void GLStateCache::bindTexture(size_t unit, GLenum target, GLuint name)
         glBindTexture(target, name);
         return;
     }
-    update(rec().units[unit].binding[t], name, [&] {
-        ensureActive(unit);
-        glBindTexture(target, name);
-    });
+    if (update(rec().units[unit].binding[t], name, [&] {
+            ensureActive(unit);
+            glBindTexture(target, name);
+        }))
+        rec().units[unit].params[t] = 0;
     if (mCheck)
     {
         GLStateCheckUnit onUnit(*this, unit);
@@ -903,10 +931,16 @@ GLStateCache::TextureParams* GLStateCache::boundTexture(size_t unit, GLenum targ
     const int t = targetIndex(target);
     if (unit >= static_cast<size_t>(kMaxTextureUnits) || t < 0)
         return 0;
-    const Cached<GLuint>& b = rec().units[unit].binding[t];
+    Unit& u = rec().units[unit];
+    const Cached<GLuint>& b = u.binding[t];
     if (!b.known || b.value == 0)
         return 0;
-    return &mTextures[b.value];
+    if (u.paramsGeneration[t] != mTexturesGeneration || !u.params[t])
+    {
+        u.params[t] = &mTextures[b.value];
+        u.paramsGeneration[t] = mTexturesGeneration;
+    }
+    return u.params[t];
 }
 
 void GLStateCache::texParameteri(size_t unit, GLenum target, GLenum pname, GLint value)
@@ -994,7 +1028,7 @@ GLfloat GLStateCache::getTextureAnisotropy(size_t unit, GLenum target)
 
 // ---- client arrays ------------------------------------------------------------------
 
-void GLStateCache::setClientArrayEnabled(unsigned array, bool on)
+void GLStateCache::sendClientArray(unsigned array, bool on)
 {
     if (array >= ARRAY_COUNT)
         return;
@@ -1034,49 +1068,46 @@ void GLStateCache::setClientArrayEnabled(unsigned array, bool on)
         checkClientArray(array);
 }
 
+uint64 GLStateCache::possibleClientArrays()
+{
+    if (mPossibleArrays)
+        return mPossibleArrays;
+    uint64 possible = (uint64(1) << ARRAY_VERTEX) | (uint64(1) << ARRAY_NORMAL) | (uint64(1) << ARRAY_COLOR) |
+                      (uint64(1) << ARRAY_TEXCOORD0);
+    // Requires GL_EXT_secondary_color.
+    if (glSecondaryColorPointerEXT)
+        possible |= uint64(1) << ARRAY_SECONDARY_COLOR;
+    // Requires GL 1.3 or GL_ARB_multitexture: as many coordinate sets as the driver has.
+    if (glClientActiveTextureARB)
+    {
+        GLint coords = 1;
+        glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &coords);
+        for (int i = 1; i < std::min<int>(coords, kMaxTextureUnits); ++i)
+            possible |= uint64(1) << (ARRAY_TEXCOORD0 + i);
+    }
+    // Requires GL_ARB_vertex_program or GL 2.0: as many generic attributes as the driver has.
+    if (glDisableVertexAttribArrayARB)
+    {
+        GLint attribs = 16;
+        glGetIntegerv(GL_MAX_VERTEX_ATTRIBS_ARB, &attribs);
+        for (int i = 0; i < std::min(attribs, 32); ++i)
+            possible |= uint64(1) << (ARRAY_ATTRIB0 + i);
+    }
+    mPossibleArrays = possible;
+    return possible;
+}
+
 void GLStateCache::disableClientArrays()
 {
     Record& r = rec();
-    // Everything not known to be off: what the last draw enabled, and after a forget, all.
-    uint64 todo = r.arraysOn | ~r.arraysKnown;
-    todo &= (uint64(1) << ARRAY_COUNT) - 1;
-    // Arrays the driver has no entry point for cannot have been enabled.
-    if (!glClientActiveTextureARB)
-        todo &= ~(((uint64(1) << kMaxTextureUnits) - 2) << ARRAY_TEXCOORD0);
-    if (!glSecondaryColorPointerEXT)
-        todo &= ~(uint64(1) << ARRAY_SECONDARY_COLOR);
-    if (!glDisableVertexAttribArrayARB)
-        todo &= ~(((uint64(1) << 32) - 1) << ARRAY_ATTRIB0);
-    else if (!(r.arraysKnown >> ARRAY_ATTRIB0))
-    {
-        // Only as many generic attributes as the driver has.
-        GLint maxAttribs = 16;
-        glGetIntegerv(GL_MAX_VERTEX_ATTRIBS_ARB, &maxAttribs);
-        for (int i = std::min(maxAttribs, 32); i < 32; ++i)
-        {
-            todo &= ~(uint64(1) << (ARRAY_ATTRIB0 + i));
-            r.arraysKnown |= uint64(1) << (ARRAY_ATTRIB0 + i);
-        }
-    }
-    if (!glClientActiveTextureARB || !(r.arraysKnown & (uint64(1) << (ARRAY_TEXCOORD0 + 1))))
-    {
-        // Only as many texture-coordinate sets as the driver has.
-        GLint coords = 1;
-        if (glClientActiveTextureARB)
-            glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &coords);
-        for (int i = std::max(1, std::min(coords, kMaxTextureUnits)); i < kMaxTextureUnits; ++i)
-        {
-            todo &= ~(uint64(1) << (ARRAY_TEXCOORD0 + i));
-            r.arraysKnown |= uint64(1) << (ARRAY_TEXCOORD0 + i);
-        }
-    }
+    // Everything not known to be off: what the last draw enabled, and after a forget, all
+    // the driver has.
+    uint64 todo = (r.arraysOn | ~r.arraysKnown) & possibleClientArrays();
     while (todo)
     {
-        unsigned array = 0;
-        while (!(todo & (uint64(1) << array)))
-            ++array;
-        setClientArrayEnabled(array, false);
-        todo &= ~(uint64(1) << array);
+        const unsigned array = static_cast<unsigned>(__builtin_ctzll(todo));
+        todo &= todo - 1;
+        sendClientArray(array, false);
     }
 }
 
@@ -1261,7 +1292,7 @@ void GLStateCache::checkClientArray(unsigned array)
     checkEnabled(kFixedArrays[array], cached, kFixedArrayNames[array]);
 }
 
-void glStateBindTexture(GLenum target, GLuint name)
+void cachedBindTexture(GLenum target, GLuint name)
 {
     if (GLStateCache* cache = GLStateCache::getSingletonPtr())
         cache->bindTextureOnActiveUnit(target, name);
@@ -1269,7 +1300,7 @@ void glStateBindTexture(GLenum target, GLuint name)
         glBindTexture(target, name);
 }
 
-void glStateDeleteTexture(GLuint name)
+void cachedDeleteTexture(GLuint name)
 {
     glDeleteTextures(1, &name);
     if (GLStateCache* cache = GLStateCache::getSingletonPtr())
