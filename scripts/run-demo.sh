@@ -2,9 +2,11 @@
 # Sets up what is missing, builds the release configuration and runs the demo.
 #   scripts/run-demo.sh             native (Linux/GLX)
 #   scripts/run-demo.sh --windows   the Windows build under Wine (build/windows)
+# Further arguments go to the demo (--scene NAME, --rtt FBO|PBuffer|Copy).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--windows" ]; then
+    shift
     bash scripts/windows-deps.sh
     cmake --preset windows >/dev/null
     cmake --build --preset windows -j"$(nproc)" --target VeskDemo RenderSystem_GL
@@ -14,7 +16,7 @@ if [ "${1:-}" = "--windows" ]; then
     out="$PWD/build/windows/demo"
     mkdir -p "$out"
     # Wine maps the Unix root to drive Z:, so the output path is passed as such.
-    (cd build/windows/bin && ../../../scripts/wine-run.sh .. ./VeskDemo.exe --out "Z:${out//\//\\}")
+    (cd build/windows/bin && ../../../scripts/wine-run.sh .. ./VeskDemo.exe --out "Z:${out//\//\\}" "$@")
     exit
 fi
 bash scripts/install-deps.sh
@@ -24,4 +26,4 @@ cmake --build --preset release -j"$(nproc)"
 vesk_start_xvfb
 out="$PWD/build/release/demo"
 mkdir -p "$out"
-build/release/bin/VeskDemo --out "$out"
+build/release/bin/VeskDemo --out "$out" "$@"

@@ -4,12 +4,15 @@
 #   - fetches Debian's glew source package (adding a deb-src entry if there is none),
 #   - builds GLEW for x86_64-w64-mingw32 as a DLL (glew32.dll + import library)
 #     into an install prefix: one copy of GLEW's global flags and entry points
-#     shared by the plug-in module and the test executables.
+#     shared by the plug-in module and the test executables,
+#   - builds libpng and libjpeg-turbo from Debian's source packages as static
+#     MinGW libraries (the host's PNG and JPEG codecs; zlib is Debian's
+#     libz-mingw-w64-dev) into <GLEW_PREFIX>/../codecs-mingw.
 #
 # Usage: scripts/windows-deps.sh [GLEW_PREFIX]
-#   GLEW_PREFIX defaults to <repo>/build-deps/glew-mingw; the unpacked source goes
-#   next to it (<GLEW_PREFIX>/../glew-src). Safe to run again: every step that is
-#   already done is skipped. Never prompts (works with CI=true and no stdin).
+#   GLEW_PREFIX defaults to <repo>/build-deps/glew-mingw; the unpacked sources go
+#   next to it (<GLEW_PREFIX>/../glew-src, ../codecs-src). Safe to run again: every
+#   step that is already done is skipped. Never prompts (works with CI=true and no stdin).
 set -euo pipefail
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,6 +20,8 @@ prefix=${1:-"$repo_root/build-deps/glew-mingw"}
 mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
 src_root=$(dirname "$prefix")/glew-src
+codecs_prefix=$(dirname "$prefix")/codecs-mingw
+codecs_src=$(dirname "$prefix")/codecs-src
 
 export DEBIAN_FRONTEND=noninteractive
 exec </dev/null
@@ -37,7 +42,7 @@ packages=(
     libgl1 libgl1-mesa-dri libglx-mesa0
     libxrandr2 libxinerama1 libxcursor1 libxi6 libxrender1 libxcomposite1 libxxf86vm1
     xvfb xauth
-    cmake make googletest libstb-dev
+    cmake make googletest libstb-dev libz-mingw-w64-dev
     dpkg-dev
 )
 
@@ -113,8 +118,25 @@ glew_built() {
 # The stamp names the compiler version, which is only known once it is installed.
 want_stamp="recipe=3 $("$cc" -dumpfullversion 2>/dev/null || echo none)"
 
-# Add the deb-src entry before the (single) apt-get update when the source is needed.
-if ! glew_built && ! glew_src_dir >/dev/null; then
+codecs_stamp="$codecs_prefix/.codecs-mingw-stamp"
+codecs_built() {
+    [ -f "$codecs_stamp" ] && [ "$(cat "$codecs_stamp")" = "$want_codecs_stamp" ] \
+        && [ -f "$codecs_prefix/lib/libpng16.a" ] && [ -f "$codecs_prefix/lib/libjpeg.a" ] \
+        && [ -f "$codecs_prefix/include/png.h" ] && [ -f "$codecs_prefix/include/jpeglib.h" ]
+}
+want_codecs_stamp="recipe=1 $("$cc" -dumpfullversion 2>/dev/null || echo none)"
+# One unpacked source tree of a Debian source package (Debian's patches applied).
+pkg_src_dir() { # package, file that marks the tree
+    local d
+    for d in "$codecs_src"/"$1"-*/; do
+        [ -f "$d/$2" ] && { printf '%s\n' "${d%/}"; return 0; }
+    done
+    return 1
+}
+
+# Add the deb-src entry before the (single) apt-get update when a source is needed.
+if { ! glew_built && ! glew_src_dir >/dev/null; } \
+    || { ! codecs_built && { ! pkg_src_dir libpng1.6 png.c >/dev/null || ! pkg_src_dir libjpeg-turbo jdapimin.c >/dev/null; }; }; then
     have_bookworm_src || add_bookworm_src
 fi
 
@@ -144,10 +166,9 @@ fi
 
 command -v "$cc" >/dev/null || die "$cc not found after installing packages"
 want_stamp="recipe=3 $("$cc" -dumpfullversion)"
-if glew_built; then
-    log "GLEW for MinGW already built in $prefix"
-    exit 0
-fi
+want_codecs_stamp="recipe=1 $("$cc" -dumpfullversion)"
+
+build_glew() {
 
 if ! src=$(glew_src_dir); then
     apt_update_once
@@ -232,3 +253,61 @@ EOF
 
 printf '%s\n' "$want_stamp" > "$stamp"
 log "GLEW $version built into $prefix in $(( $(date +%s) - start )) s"
+}
+
+build_codecs() {
+    local png jpeg start obj f
+    mkdir -p "$codecs_src"
+    for f in "libpng1.6 png.c" "libjpeg-turbo jdapimin.c"; do
+        set -- $f
+        if ! pkg_src_dir "$1" "$2" >/dev/null; then
+            apt_update_once
+            log "apt-get source $1 -> $codecs_src"
+            (cd "$codecs_src" && apt-get source -q -o APT::Sandbox::User=root "$1" >/dev/null)
+        fi
+    done
+    png=$(pkg_src_dir libpng1.6 png.c) || die "libpng source not found under $codecs_src"
+    jpeg=$(pkg_src_dir libjpeg-turbo jdapimin.c) || die "libjpeg-turbo source not found under $codecs_src"
+    start=$(date +%s)
+    rm -rf "$codecs_prefix/include" "$codecs_prefix/lib" "$codecs_stamp"
+    mkdir -p "$codecs_prefix/include" "$codecs_prefix/lib"
+    obj=$(mktemp -d)
+
+    # libpng: the library sources with the configuration libpng ships prebuilt
+    # (every feature on, no hardware-specific optimisations).
+    log "building libpng from $png"
+    cp "$png/scripts/pnglibconf.h.prebuilt" "$obj/pnglibconf.h"
+    for f in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans \
+             pngwio pngwrite pngwtran pngwutil; do
+        "$cc" -O2 -I"$obj" -I"$png" -c "$png/$f.c" -o "$obj/$f.o"
+    done
+    "$ar" rcs "$codecs_prefix/lib/libpng16.a" "$obj"/png*.o
+    cp "$png/png.h" "$png/pngconf.h" "$obj/pnglibconf.h" "$codecs_prefix/include/"
+
+    # libjpeg-turbo: its own CMake build, static, without the SIMD parts (they
+    # need an assembler Debian's MinGW toolchain does not bring).
+    log "building libjpeg-turbo from $jpeg"
+    cmake -S "$jpeg" -B "$obj/jpeg" -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=AMD64 \
+        -DCMAKE_C_COMPILER="$cc" -DCMAKE_RC_COMPILER=x86_64-w64-mingw32-windres \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$obj/jpeg-install" \
+        -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+        -DWITH_JAVA=OFF >/dev/null
+    cmake --build "$obj/jpeg" -j"${VESK_JOBS:-4}" --target jpeg-static >/dev/null
+    cp "$obj/jpeg/libjpeg.a" "$codecs_prefix/lib/libjpeg.a"
+    cp "$jpeg/jpeglib.h" "$jpeg/jmorecfg.h" "$jpeg/jerror.h" "$obj/jpeg/jconfig.h" "$codecs_prefix/include/"
+    rm -rf "$obj"
+
+    printf '%s\n' "$want_codecs_stamp" > "$codecs_stamp"
+    log "libpng and libjpeg-turbo built into $codecs_prefix in $(( $(date +%s) - start )) s"
+}
+
+if glew_built; then
+    log "GLEW for MinGW already built in $prefix"
+else
+    build_glew
+fi
+if codecs_built; then
+    log "libpng and libjpeg-turbo for MinGW already built in $codecs_prefix"
+else
+    build_codecs
+fi

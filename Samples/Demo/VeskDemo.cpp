@@ -2,7 +2,9 @@
 // plug-in module by name, picks the render system, sets options, initialises,
 // renders a few frames of each scene through the engine's frame loop and writes
 // a screenshot per scene and the log.
-//   VeskDemo [--out DIR] [--scene NAME]
+//   VeskDemo [--out DIR] [--scene NAME] [--rtt FBO|PBuffer|Copy]
+// --rtt sets "RTT Preferred Mode": how render textures are drawn (a driver that cannot
+// serve the mode falls back, as the log says).
 
 #include "VeskDemoMedia.h"
 #include "VeskDemoScene.h"
@@ -26,12 +28,15 @@ int main(int argc, char** argv)
 {
     String outDir = ".";
     const char* only = 0;
+    const char* rttMode = 0;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             outDir = argv[++i];
         else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)
             only = argv[++i];
+        else if (std::strcmp(argv[i], "--rtt") == 0 && i + 1 < argc)
+            rttMode = argv[++i];
     }
     std::vector<const DemoSceneEntry*> scenes;
     for (const DemoSceneEntry& entry : demoScenes())
@@ -73,6 +78,8 @@ int main(int argc, char** argv)
         root->setRenderSystem(rs);
         rs->setConfigOption("Full Screen", "No");
         rs->setConfigOption("VSync", "No");
+        if (rttMode)
+            rs->setConfigOption("RTT Preferred Mode", rttMode);
 
         root->initialise(false);
         NameValuePairList params;

@@ -63,7 +63,9 @@ Bytes encodeJPG(int width, int height, int comp, const void* pixels, int quality
 
 Bytes encodeDDS(const DDSDesc& d, const Bytes& payload)
 {
-    Bytes out(128 + payload.size(), 0);
+    const bool dx10 = d.fourCC == fourCC("DX10");
+    const size_t headerSize = dx10 ? 148 : 128;
+    Bytes out(headerSize + payload.size(), 0);
     auto put = [&](size_t offset, Vesk::uint32 v) {
         for (int i = 0; i < 4; ++i)
             out[offset + i] = static_cast<unsigned char>(v >> (8 * i));
@@ -99,7 +101,14 @@ Bytes encodeDDS(const DDSDesc& d, const Bytes& payload)
     if (d.volume)
         caps2 |= 0x200000;
     put(112, caps2);
-    std::copy(payload.begin(), payload.end(), out.begin() + 128);
+    if (dx10)
+    {
+        put(128, d.dxgiFormat);
+        put(132, d.dimension);
+        put(136, d.miscFlag);
+        put(140, d.arraySize);
+    }
+    std::copy(payload.begin(), payload.end(), out.begin() + static_cast<long>(headerSize));
     return out;
 }
 

@@ -28,14 +28,17 @@ struct DDSDesc
     Vesk::uint32 bitCount = 0;
     Vesk::uint32 pfFlags = 0;
     Vesk::uint32 masks[4] = {0, 0, 0, 0};
+    /// The DX10 header, written when fourCC is "DX10": DXGI format, resource dimension
+    /// (2 = 1D, 3 = 2D, 4 = 3D), misc flag (4 = cube) and array size.
+    Vesk::uint32 dxgiFormat = 0, dimension = 3, miscFlag = 0, arraySize = 1;
 };
 
-Bytes encodeDDS(const DDSDesc& desc, const Bytes& payload);
 inline Vesk::uint32 fourCC(const char* s)
 {
     return static_cast<Vesk::uint32>(s[0]) | static_cast<Vesk::uint32>(s[1]) << 8 |
            static_cast<Vesk::uint32>(s[2]) << 16 | static_cast<Vesk::uint32>(s[3]) << 24;
 }
+Bytes encodeDDS(const DDSDesc& desc, const Bytes& payload);
 
 /// A fresh directory of its own under the build tree's test output, removed at the
 /// end of the program when every test passed.

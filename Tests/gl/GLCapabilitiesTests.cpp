@@ -57,6 +57,8 @@ const char* const kCopyLines[] = {
     "GLX instead of SDL."};
 const char kFBOLine[] = "GL: Using GL_EXT_framebuffer_object for rendering to textures (best)";
 const char kPBufferLine[] = "GL: Using PBuffers for rendering to textures";
+const char kFBOStandInLine[] =
+    "GL: Frame buffer objects are not drawn into yet; render textures are copied from the framebuffer meanwhile";
 
 }
 
@@ -148,8 +150,9 @@ TEST(MesaCapabilities, BringUpReportsWhatTheDriverOffers)
     EXPECT_GT(rtt, buffers);
     EXPECT_TRUE(e.log->contains(" * Frame buffer objects: yes"));
     std::vector<String> lines = glLines(*e.log);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_TRUE(startsWith(lines[3], "GL: Program syntaxes: arbfp1 arbvp1 glsl")) << lines[3];
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], kFBOStandInLine);
+    EXPECT_TRUE(startsWith(lines[4], "GL: Program syntaxes: arbfp1 arbvp1 glsl")) << lines[4];
     EXPECT_EQ(e.log->indexOf(kCopyLines[0]), -1);
 }
 

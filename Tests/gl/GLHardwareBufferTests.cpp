@@ -18,6 +18,7 @@
 #include <GL/glew.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace Vesk;
@@ -444,6 +445,101 @@ TEST_F(GLBuffers, WriteDataPathsAndIndexTypes)
     }
 }
 
+TEST_F(GLBuffers, OutOfRangeReadsWritesAndCopiesRaiseAndChangeNothing)
+{
+    // Every kind of buffer behind the one check: GL buffers with and without a shadow
+    // copy, and plain system memory; each 64 bytes.
+    struct Kind
+    {
+        const char* what;
+        std::shared_ptr<HardwareBuffer> buffer;
+    };
+    const Kind kinds[] = {
+        {"GL vertex, shadowed", mgr().createVertexBuffer(16, 4, HardwareBuffer::HBU_STATIC_WRITE_ONLY, true)},
+        {"GL vertex", mgr().createVertexBuffer(16, 4, HardwareBuffer::HBU_STATIC, false)},
+        {"GL index, shadowed", mgr().createIndexBuffer(HardwareIndexBuffer::IT_32BIT, 16, HardwareBuffer::HBU_STATIC, true)},
+        {"GL index", mgr().createIndexBuffer(HardwareIndexBuffer::IT_16BIT, 32, HardwareBuffer::HBU_DYNAMIC, false)},
+        {"system memory", std::shared_ptr<HardwareBuffer>(new GLDefaultHardwareVertexBuffer(16, 4, HardwareBuffer::HBU_STATIC))},
+        {"system-memory index", std::shared_ptr<HardwareBuffer>(new GLDefaultHardwareIndexBuffer(HardwareIndexBuffer::IT_16BIT, 32, HardwareBuffer::HBU_STATIC))},
+    };
+    HardwareVertexBufferSharedPtr source = mgr().createVertexBuffer(16, 4, HardwareBuffer::HBU_STATIC, false);
+    const std::vector<unsigned char> initial = pattern(64, 3), junk = pattern(128, 4);
+    source->writeData(0, 64, junk.data());
+    const size_t huge = ~size_t(0);
+    struct Op
+    {
+        const char* what;
+        std::function<void(HardwareBuffer&)> run;
+        const char* text;
+    };
+    unsigned char sink[128];
+    const Op ops[] = {
+        {"write past the end", [&](HardwareBuffer& b) { b.writeData(32, 64, junk.data()); }, "Write request out of bounds."},
+        {"write starting past the end", [&](HardwareBuffer& b) { b.writeData(65, 0, junk.data()); }, "Write request out of bounds."},
+        {"write whose end wraps", [&](HardwareBuffer& b) { b.writeData(8, huge - 4, junk.data()); }, "Write request out of bounds."},
+        {"read past the end", [&](HardwareBuffer& b) { b.readData(60, 16, sink); }, "Read request out of bounds."},
+        {"read whose end wraps", [&](HardwareBuffer& b) { b.readData(huge, 2, sink); }, "Read request out of bounds."},
+        {"copy past the end", [&](HardwareBuffer& b) { b.copyData(*source, 0, 48, 32); }, "Write request out of bounds."},
+        {"copy from past the source's end", [&](HardwareBuffer& b) { b.copyData(*source, 48, 0, 32); }, "Lock request out of bounds."},
+    };
+    for (const Kind& k : kinds)
+        for (const Op& op : ops)
+        {
+            SCOPED_TRACE(String(k.what) + ": " + op.what);
+            k.buffer->writeData(0, 64, initial.data());
+            try
+            {
+                op.run(*k.buffer);
+                ADD_FAILURE() << "accepted";
+            }
+            catch (const InvalidParametersException& e)
+            {
+                EXPECT_EQ(e.getDescription(), op.text);
+            }
+            EXPECT_FALSE(k.buffer->isLocked());
+            EXPECT_FALSE(source->isLocked());
+            std::vector<unsigned char> back(64);
+            k.buffer->readData(0, 64, back.data());
+            EXPECT_EQ(back, initial) << "nothing written";
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        }
+    // The edges themselves are in range.
+    for (const Kind& k : kinds)
+    {
+        SCOPED_TRACE(k.what);
+        EXPECT_NO_THROW(k.buffer->readData(64, 0, sink));
+        EXPECT_NO_THROW(k.buffer->writeData(56, 8, junk.data()));
+        EXPECT_NO_THROW(k.buffer->copyData(*source, 32, 0, 32));
+        std::vector<unsigned char> back(64);
+        k.buffer->readData(0, 64, back.data());
+        EXPECT_EQ(std::memcmp(back.data(), &junk[32], 32), 0);
+        EXPECT_EQ(std::memcmp(&back[56], junk.data(), 8), 0);
+    }
+}
+
+TEST(GLDefaultBufferManager, BuffersThatOutliveTheManagerAreToldWhenItGoes)
+{
+    // No GL needed: the system-memory manager makes plain memory.
+    HardwareVertexBufferSharedPtr vb;
+    HardwareIndexBufferSharedPtr ib;
+    {
+        std::unique_ptr<GLDefaultHardwareBufferManager> mgr(new GLDefaultHardwareBufferManager());
+        vb = mgr->createVertexBuffer(12, 10, HardwareBuffer::HBU_STATIC);
+        ib = mgr->createIndexBuffer(HardwareIndexBuffer::IT_16BIT, 6, HardwareBuffer::HBU_STATIC);
+        HardwareVertexBufferSharedPtr early = mgr->createVertexBuffer(12, 10, HardwareBuffer::HBU_STATIC);
+        EXPECT_EQ(mgr->getImpl()->getVertexBuffers().size(), 2u);
+        early.reset();
+        EXPECT_EQ(mgr->getImpl()->getVertexBuffers().size(), 1u) << "a buffer dropped first leaves the live set";
+        EXPECT_EQ(vb->getManager(), mgr->getImpl());
+    }
+    EXPECT_EQ(vb->getManager(), nullptr);
+    const float v[3] = {1, 2, 3};
+    vb->writeData(0, sizeof(v), v);
+    // Dropping it now reports to nobody (the manager's memory is gone).
+    vb.reset();
+    ib.reset();
+}
+
 TEST(GLBufferManagerChoice, AtiVendorServesEveryLockThatFitsFromScratch)
 {
     RenderSystemCapabilities caps;
@@ -513,7 +609,7 @@ TEST(GLBufferManagerChoice, SystemMemoryManagerWhenCapabilitiesLackBufferObjects
     EXPECT_FALSE(vb->hasShadowBuffer()) << "the buffer is its own system-memory copy";
     EXPECT_EQ(vb->getManager(), mgr.getImpl());
     EXPECT_EQ(ib->getManager(), nullptr);
-    EXPECT_TRUE(mgr.getImpl()->getVertexBuffers().empty());
+    EXPECT_EQ(mgr.getImpl()->getVertexBuffers().count(vb.get()), 1u) << "a buffer that names its manager is in its live set";
 
     GLDefaultHardwareVertexBuffer* sys = static_cast<GLDefaultHardwareVertexBuffer*>(vb.get());
     void* p1 = vb->lock(8, 16, HardwareBuffer::HBL_NORMAL);

@@ -604,6 +604,52 @@ TEST_F(TextureTest, BadSizesAndBoxesRaiseTheirTexts)
     EXPECT_TRUE(glIsTexture(id));
 }
 
+TEST_F(TextureTest, CompressedSubBoxesMustCoverWholeBlocks)
+{
+    bringUp();
+    // 12 x 6 DXT1: three blocks across, two down (the lower row is cut by the edge).
+    TexturePtr t = manual("dxtsub", TEX_TYPE_2D, 12, 6, 1, 0, PF_DXT1);
+    auto buf = t->getBuffer();
+    ASSERT_EQ(buf->getWidth(), 12u);
+    ASSERT_EQ(buf->getHeight(), 6u);
+    const Bytes start = randomBytes(48, 3);
+    buf->blitFromMemory(PixelBox(12, 6, 1, PF_DXT1, const_cast<unsigned char*>(start.data())));
+    ASSERT_EQ(readBack(buf, PF_DXT1), start);
+    const Bytes block = randomBytes(8, 4);
+    struct Case
+    {
+        Box box;
+        bool accepted;
+        size_t blockIndex; ///< which block of the level it replaces
+    };
+    const Case cases[] = {
+        {Box(2, 0, 0, 6, 4, 1), false, 0},  // starts inside a block
+        {Box(4, 2, 0, 8, 6, 1), false, 0},  // starts inside a block row
+        {Box(4, 0, 0, 6, 2, 1), false, 0},  // ends inside a block, away from the edge
+        {Box(4, 0, 0, 8, 4, 1), true, 1},
+        {Box(8, 4, 0, 12, 6, 1), true, 5},  // ends at the level's edge
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.box.left << "," << c.box.top << "-" << c.box.right << "," << c.box.bottom);
+        buf->blitFromMemory(PixelBox(12, 6, 1, PF_DXT1, const_cast<unsigned char*>(start.data())));
+        Bytes data = block;
+        PixelBox src(c.box.getWidth(), c.box.getHeight(), 1, PF_DXT1, data.data());
+        const String err = exceptionText([&] { buf->blitFromMemory(src, c.box); });
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        Bytes want = start;
+        if (c.accepted)
+        {
+            EXPECT_EQ(err, "no exception");
+            std::copy(block.begin(), block.end(), want.begin() + static_cast<long>(c.blockIndex * 8));
+        }
+        else
+            EXPECT_EQ(err, "GLTextureBuffer::upload: Compressed sub-images must start on a 4 x 4 block and end on "
+                           "one or at the edge of the level");
+        EXPECT_EQ(readBack(buf, PF_DXT1), want);
+    }
+}
+
 TEST_F(TextureTest, BadFilesRaiseAndLeaveTheTextureUnloaded)
 {
     bringUp();

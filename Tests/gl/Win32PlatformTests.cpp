@@ -469,26 +469,23 @@ TEST_F(Win32Platform, PBufferOfEachComponentType)
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
 
-    const struct { PixelComponentType type; const char* request; } cases[] = {
-        {PCT_BYTE, " Win32PBuffer::Creating PBuffer of format bits=8 float=false"},
-        {PCT_SHORT, " Win32PBuffer::Creating PBuffer of format bits=16 float=false"},
-        {PCT_FLOAT16, " Win32PBuffer::Creating PBuffer of format bits=16 float=true"},
-        {PCT_FLOAT32, " Win32PBuffer::Creating PBuffer of format bits=32 float=true"}};
+    const struct { PixelComponentType type; String channels; } cases[] = {
+        {PCT_BYTE, "bits=8 float=false"},
+        {PCT_SHORT, "bits=16 float=false"},
+        {PCT_FLOAT16, "bits=16 float=true"},
+        {PCT_FLOAT32, "bits=32 float=true"}};
     int made = 0;
     for (const auto& c : cases)
     {
         e.log->clear();
         std::unique_ptr<GLPBuffer> pb;
         String error = errorText([&] { pb.reset(s->createPBuffer(c.type, 64, 32)); });
-        EXPECT_TRUE(e.log->contains(c.request)) << c.request;
+        EXPECT_TRUE(e.log->contains(" Win32PBuffer::Creating PBuffer of format " + c.channels)) << c.channels;
         EXPECT_EQ(wglGetCurrentContext(), mainContext);
-        if (!pb)
-        {
-            // Wine advertises float pixel formats but has none: the platform's own text.
-            EXPECT_EQ(error, " Win32PBuffer::createPBuffer: wglChoosePixelFormatARB() failed") << c.request;
+        ASSERT_TRUE(pb) << error;
+        // Wine advertises float pixel formats but has none: those types get the 8-bit format.
+        if (e.log->contains(" Win32PBuffer::No pixel format with " + c.channels + "; using bits=8 float=false"))
             EXPECT_NE(c.type, PCT_BYTE) << "8-bit PBuffers are always there";
-            continue;
-        }
         ++made;
         EXPECT_EQ(pb->getWidth(), 64u);
         EXPECT_EQ(pb->getHeight(), 32u);
@@ -507,10 +504,10 @@ TEST_F(Win32Platform, PBufferOfEachComponentType)
         pb->getContext()->endCurrent();
         wglMakeCurrent(mainDC, mainContext);
     }
-    EXPECT_GE(made, 1);
+    EXPECT_EQ(made, 4);
     int bits = -1;
     bool isFloat = true;
-    Win32PBuffer::channelFormat(static_cast<PixelComponentType>(7), bits, isFloat);
+    GLPBuffer::channelFormat(static_cast<PixelComponentType>(7), bits, isFloat);
     EXPECT_EQ(bits, 0);
     EXPECT_FALSE(isFloat);
     glDeleteTextures(1, &tex);

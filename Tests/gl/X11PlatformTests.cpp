@@ -1,9 +1,11 @@
 // The X11/GLX platform on the real server: options from its display modes,
-// pixel-format choices with multisampling and sRGB, read-back.
+// pixel-format choices with multisampling and sRGB, read-back, PBuffers.
 
 #include "VeskTestSupport.h"
 
 #include "VeskException.h"
+#include "VeskGLContext.h"
+#include "VeskGLPBuffer.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskGLSupport.h"
 #include "VeskRenderWindow.h"
@@ -13,6 +15,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Vesk;
 using VeskTest::Engine;
@@ -222,4 +225,80 @@ TEST_F(X11Platform, FullScreenWithoutModeChangeStillWorks)
     fs->setFullscreen(false, 320, 240);
     EXPECT_FALSE(fs->isFullScreen());
     EXPECT_EQ(fs->getWidth(), 320u);
+}
+
+TEST_F(X11Platform, PBuffersOfEachChannelTypeShareObjects)
+{
+    RenderWindow* w = window({});
+    GLContext* main = 0;
+    w->getCustomAttribute("GLCONTEXT", &main);
+    GLXContext mainContext = glXGetCurrentContext();
+    GLSupport* s = static_cast<GLRenderSystem*>(e.rs)->getGLSupport();
+    ASSERT_TRUE(s->supportsPBuffers()) << "GLX 1.3 servers offer PBuffer configurations";
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+
+    // The server here has 8-bit configurations only: the other types say so and get those.
+    const struct { PixelComponentType type; String channels; } cases[] = {
+        {PCT_BYTE, "bits=8 float=false"},
+        {PCT_SHORT, "bits=16 float=false"},
+        {PCT_FLOAT16, "bits=16 float=true"},
+        {PCT_FLOAT32, "bits=32 float=true"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.channels);
+        e.log->clear();
+        std::unique_ptr<GLPBuffer> pb(s->createPBuffer(c.type, 64, 32));
+        ASSERT_TRUE(pb);
+        EXPECT_TRUE(e.log->contains("X11PBuffer::Creating PBuffer of format " + c.channels));
+        const bool fellBack =
+            e.log->contains("X11PBuffer::No PBuffer configuration with " + c.channels + "; using bits=8 float=false");
+        EXPECT_EQ(fellBack, c.type != PCT_BYTE);
+        EXPECT_TRUE(e.log->contains("X11PBuffer::PBuffer created -- Real dimensions 64x32"));
+        EXPECT_EQ(pb->getFormat(), c.type);
+        EXPECT_EQ(pb->getWidth(), 64u);
+        EXPECT_EQ(pb->getHeight(), 32u);
+        EXPECT_EQ(glXGetCurrentContext(), mainContext) << "creating one leaves the current context alone";
+
+        pb->getContext()->setCurrent();
+        EXPECT_NE(glXGetCurrentContext(), mainContext);
+        EXPECT_TRUE(glIsTexture(tex)) << "the PBuffer's context shares objects";
+        glViewport(0, 0, 64, 32);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(VeskTest::readPixel(60, 3, 32).r, 255);
+        EXPECT_EQ(VeskTest::readPixel(60, 3, 32).g, 0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        main->setCurrent();
+    }
+
+    // Sizes the server cannot make are refused before it is asked (it would end the process).
+    auto text = [&](size_t width, size_t height) {
+        try
+        {
+            std::unique_ptr<GLPBuffer> pb(s->createPBuffer(PCT_BYTE, width, height));
+        }
+        catch (const RenderingAPIException& ex)
+        {
+            return ex.getSource() + ": " + ex.getDescription().substr(0, 13);
+        }
+        return String("nothing raised");
+    };
+    EXPECT_EQ(text(0, 16), "X11PBuffer::createPBuffer: PBuffer size ");
+    EXPECT_EQ(text(1u << 20, 16), "X11PBuffer::createPBuffer: PBuffer size ");
+
+    // Objects are shared with the current context: without one there is nothing to share with.
+    glXMakeCurrent(glXGetCurrentDisplay(), None, 0);
+    try
+    {
+        std::unique_ptr<GLPBuffer> pb(s->createPBuffer(PCT_BYTE, 8, 8));
+        ADD_FAILURE() << "created without a current context";
+    }
+    catch (const RenderingAPIException& ex)
+    {
+        EXPECT_EQ(ex.getDescription(), "No current context to share objects with");
+    }
+    main->setCurrent();
+    glDeleteTextures(1, &tex);
 }

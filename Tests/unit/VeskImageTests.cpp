@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 using namespace Vesk;
@@ -443,7 +444,8 @@ TEST(DDSCodec, TruncatedAndGarbageFilesRaiseClearly)
     const Bad bads[] = {
         {"magic", 0, 0x12345678, "is not a DDS file"},
         {"header size", 4, 100, "bad header size"},
-        {"huge width", 16, 0x40000000, "bad size"},
+        {"huge width", 16, 0x40000000, "outside the decode limits"},
+        {"zero height", 12, 0, "bad size"},
         {"unknown code", 84, fourCC("ZZZZ"), "not supported"},
         {"absurd mip count", 28, 1000, "bad mipmap count"},
     };
@@ -464,6 +466,192 @@ TEST(DDSCodec, TruncatedAndGarbageFilesRaiseClearly)
             EXPECT_NE(e.getDescription().find(b.text), String::npos) << e.getDescription();
         }
     }
+}
+
+TEST(DDSCodec, DX10HeadersLegacyCodesAndRedOnlyLayouts)
+{
+    struct Case
+    {
+        const char* what;
+        DDSDesc desc;
+        PixelFormat format;
+        size_t faces, depth;
+    };
+    auto dx10 = [](uint32 dxgi, uint32 dimension = 3, uint32 misc = 0, uint32 w = 4, uint32 h = 4, uint32 depth = 1) {
+        DDSDesc x;
+        x.width = w;
+        x.height = h;
+        x.depth = depth;
+        x.volume = dimension == 4;
+        x.fourCC = fourCC("DX10");
+        x.dxgiFormat = dxgi;
+        x.dimension = dimension;
+        x.miscFlag = misc;
+        return x;
+    };
+    auto code = [](uint32 c) {
+        DDSDesc x;
+        x.width = x.height = 4;
+        x.fourCC = c;
+        return x;
+    };
+    auto masks = [](uint32 bits, uint32 flags, uint32 r, uint32 g, uint32 b, uint32 a) {
+        DDSDesc x;
+        x.width = x.height = 4;
+        x.bitCount = bits;
+        x.pfFlags = flags;
+        x.masks[0] = r;
+        x.masks[1] = g;
+        x.masks[2] = b;
+        x.masks[3] = a;
+        return x;
+    };
+    const Case cases[] = {
+        {"DXGI R32G32B32A32_FLOAT", dx10(2), PF_FLOAT32_RGBA, 1, 1},
+        {"DXGI R32G32B32_FLOAT", dx10(6), PF_FLOAT32_RGB, 1, 1},
+        {"DXGI R16G16B16A16_FLOAT", dx10(10), PF_FLOAT16_RGBA, 1, 1},
+        {"DXGI R16G16B16A16_UNORM", dx10(11), PF_SHORT_RGBA, 1, 1},
+        {"DXGI R32G32_FLOAT", dx10(16), PF_FLOAT32_GR, 1, 1},
+        {"DXGI R10G10B10A2_UNORM", dx10(24), PF_A2B10G10R10, 1, 1},
+        {"DXGI R8G8B8A8_UNORM", dx10(28), PF_A8B8G8R8, 1, 1},
+        {"DXGI R8G8B8A8_UNORM_SRGB", dx10(29), PF_A8B8G8R8, 1, 1},
+        {"DXGI R16G16_FLOAT", dx10(34), PF_FLOAT16_GR, 1, 1},
+        {"DXGI R16G16_UNORM", dx10(35), PF_SHORT_GR, 1, 1},
+        {"DXGI R32_FLOAT", dx10(41), PF_FLOAT32_R, 1, 1},
+        {"DXGI R16_FLOAT", dx10(54), PF_FLOAT16_R, 1, 1},
+        {"DXGI R16_UNORM", dx10(56), PF_L16, 1, 1},
+        {"DXGI R8_UNORM", dx10(61), PF_L8, 1, 1},
+        {"DXGI A8_UNORM", dx10(65), PF_A8, 1, 1},
+        {"DXGI BC1_UNORM", dx10(71), PF_DXT1, 1, 1},
+        {"DXGI BC1_UNORM_SRGB", dx10(72), PF_DXT1, 1, 1},
+        {"DXGI BC2_UNORM", dx10(74), PF_DXT3, 1, 1},
+        {"DXGI BC3_UNORM_SRGB", dx10(78), PF_DXT5, 1, 1},
+        {"DXGI B5G6R5_UNORM", dx10(85), PF_R5G6B5, 1, 1},
+        {"DXGI B5G5R5A1_UNORM", dx10(86), PF_A1R5G5B5, 1, 1},
+        {"DXGI B8G8R8A8_UNORM", dx10(87), PF_A8R8G8B8, 1, 1},
+        {"DXGI B8G8R8X8_UNORM_SRGB", dx10(93), PF_X8R8G8B8, 1, 1},
+        {"DXGI B4G4R4A4_UNORM", dx10(115), PF_A4R4G4B4, 1, 1},
+        {"DX10 cube", dx10(28, 3, 4), PF_A8B8G8R8, 6, 1},
+        {"DX10 volume", dx10(87, 4, 0, 4, 4, 2), PF_A8R8G8B8, 1, 2},
+        {"DX10 1D", dx10(28, 2, 0, 8, 1), PF_A8B8G8R8, 1, 1},
+        {"D3DFMT_R8G8B8", code(20), PF_R8G8B8, 1, 1},
+        {"D3DFMT_A8R8G8B8", code(21), PF_A8R8G8B8, 1, 1},
+        {"D3DFMT_X8R8G8B8", code(22), PF_X8R8G8B8, 1, 1},
+        {"D3DFMT_R5G6B5", code(23), PF_R5G6B5, 1, 1},
+        {"D3DFMT_A1R5G5B5", code(25), PF_A1R5G5B5, 1, 1},
+        {"D3DFMT_A4R4G4B4", code(26), PF_A4R4G4B4, 1, 1},
+        {"D3DFMT_R3G3B2", code(27), PF_R3G3B2, 1, 1},
+        {"D3DFMT_A8", code(28), PF_A8, 1, 1},
+        {"D3DFMT_A2B10G10R10", code(31), PF_A2B10G10R10, 1, 1},
+        {"D3DFMT_A8B8G8R8", code(32), PF_A8B8G8R8, 1, 1},
+        {"D3DFMT_X8B8G8R8", code(33), PF_X8B8G8R8, 1, 1},
+        {"D3DFMT_G16R16", code(34), PF_SHORT_GR, 1, 1},
+        {"D3DFMT_A2R10G10B10", code(35), PF_A2R10G10B10, 1, 1},
+        {"D3DFMT_L8", code(50), PF_L8, 1, 1},
+        {"D3DFMT_A8L8", code(51), PF_BYTE_LA, 1, 1},
+        {"D3DFMT_A4L4", code(52), PF_A4L4, 1, 1},
+        {"D3DFMT_L16", code(81), PF_L16, 1, 1},
+        {"R8 in RGB masks", masks(8, 0x40, 0xFF, 0, 0, 0), PF_L8, 1, 1},
+        {"R16 in RGB masks", masks(16, 0x40, 0xFFFF, 0, 0, 0), PF_L16, 1, 1},
+        {"G16R16 in RGB masks", masks(32, 0x40, 0xFFFF, 0xFFFF0000, 0, 0), PF_SHORT_GR, 1, 1},
+        {"A16L16 in luminance masks", masks(32, 0x20001, 0xFFFF, 0, 0, 0xFFFF0000), PF_SHORT_LA, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const size_t size =
+            Image::calculateSize(0, c.faces, c.desc.width, c.desc.height, c.depth, c.format);
+        Bytes payload = ramp(size, 3);
+        Image img;
+        img.load(memStream(encodeDDS(c.desc, payload)), "");
+        EXPECT_EQ(img.getFormat(), c.format) << PixelUtil::getFormatName(img.getFormat());
+        EXPECT_EQ(img.getNumFaces(), c.faces);
+        EXPECT_EQ(img.getDepth(), c.depth);
+        EXPECT_EQ(img.getWidth(), c.desc.width);
+        EXPECT_EQ(img.getHeight(), c.desc.height);
+        ASSERT_EQ(Bytes(img.getData(), img.getData() + img.getSize()), payload);
+    }
+}
+
+TEST(DDSCodec, DX10FilesTheHostCannotHoldNameTheirDXGIFormat)
+{
+    struct Case
+    {
+        const char* what;
+        uint32 dxgi, dimension, arraySize;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"BC7", 98, 3, 1, "has DXGI format 98, which is not supported"},
+        {"BC4", 80, 3, 1, "has DXGI format 80, which is not supported"},
+        {"R11G11B10_FLOAT", 26, 3, 1, "has DXGI format 26, which is not supported"},
+        {"typeless", 27, 3, 1, "has DXGI format 27, which is not supported"},
+        {"texture array", 28, 3, 4, "texture array of 4 elements"},
+        {"buffer dimension", 28, 1, 1, "bad resource dimension 1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DDSDesc d;
+        d.width = d.height = 4;
+        d.fourCC = fourCC("DX10");
+        d.dxgiFormat = c.dxgi;
+        d.dimension = c.dimension;
+        d.arraySize = c.arraySize;
+        try
+        {
+            Image img;
+            img.load(memStream(encodeDDS(d, Bytes(4 * 4 * 4 * c.arraySize, 0))), "dds");
+            FAIL() << "accepted";
+        }
+        catch (const InvalidParametersException& e)
+        {
+            EXPECT_EQ(e.getSource(), "DDSCodec::decode");
+            EXPECT_NE(e.getDescription().find(c.text), String::npos) << e.getDescription();
+        }
+    }
+    // The DX10 header itself cut short.
+    DDSDesc d;
+    d.width = d.height = 4;
+    d.fourCC = fourCC("DX10");
+    d.dxgiFormat = 28;
+    Bytes f = encodeDDS(d, Bytes());
+    f.resize(128 + 10);
+    EXPECT_THROW(Image().load(memStream(f), "dds"), InvalidParametersException);
+}
+
+TEST(PixelUtil, NaNAndInfinityConvertToTheEndsOfTheRange)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // Each row: one channel value as float, what 8-bit and 16-bit storage make of it.
+    struct Row
+    {
+        float v;
+        unsigned byte, word;
+    };
+    const Row rows[] = {{nan, 0, 0}, {-nan, 0, 0}, {inf, 255, 65535}, {-inf, 0, 0},
+                        {1e30f, 255, 65535}, {-1e30f, 0, 0}, {0.5f, 128, 32768}};
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.v);
+        const float src[4] = {r.v, r.v, r.v, r.v};
+        unsigned char argb[4];
+        PixelUtil::bulkPixelConversion(const_cast<float*>(src), PF_FLOAT32_RGBA, argb, PF_A8R8G8B8, 1);
+        for (unsigned char c : argb)
+            EXPECT_EQ(c, r.byte);
+        uint16 rgba16[4];
+        PixelUtil::bulkPixelConversion(const_cast<float*>(src), PF_FLOAT32_RGBA, rgba16, PF_SHORT_RGBA, 1);
+        for (uint16 c : rgba16)
+            EXPECT_EQ(c, r.word);
+        unsigned char packed[2];
+        PixelUtil::packColour(r.v, r.v, r.v, r.v, PF_A4R4G4B4, packed);
+        EXPECT_EQ(packed[0] | packed[1] << 8, r.byte ? (r.byte == 255 ? 0xFFFF : 0x8888) : 0);
+    }
+    // Half floats carry them too: a float16 image with NaN and infinity converts cleanly.
+    const uint16 halves[4] = {0x7E00, 0x7C00, 0xFC00, 0x3C00};
+    unsigned char out[4];
+    PixelUtil::bulkPixelConversion(const_cast<uint16*>(halves), PF_FLOAT16_RGBA, out, PF_A8B8G8R8, 1);
+    EXPECT_EQ(std::vector<int>(out, out + 4), (std::vector<int>{0, 255, 0, 255}));
 }
 
 TEST(DataStreams, MemoryAndFileReadSeekAndEnd)

@@ -40,8 +40,8 @@ typedef std::shared_ptr<DataStream> DataStreamPtr;
 class _VeskExport MemoryDataStream : public DataStream
 {
 public:
-    /// Borrows (or, with freeOnClose, takes) size bytes at data.
-    MemoryDataStream(void* data, size_t size, bool freeOnClose = false);
+    /// Borrows (or, with freeOnClose, takes) size bytes at data; the name is what errors quote.
+    MemoryDataStream(void* data, size_t size, bool freeOnClose = false, const String& name = String());
     /// Allocates size bytes of its own, zero-filled.
     explicit MemoryDataStream(size_t size);
     /// Reads the whole of another stream into memory of its own.

@@ -69,6 +69,11 @@ protected:
     virtual void* lockImpl(size_t offset, size_t length, LockOptions options) = 0;
     virtual void unlockImpl() = 0;
 
+    /** Raises an InvalidParametersException ("<what> request out of bounds.", from source)
+        unless offset and length lie inside the buffer. Every lock, read and write of every
+        kind of buffer goes through this one check before it touches memory or the device. */
+    void checkRange(size_t offset, size_t length, const char* what, const char* source) const;
+
     size_t mSizeInBytes;
     Usage mUsage;
     bool mIsLocked;

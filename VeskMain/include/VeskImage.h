@@ -30,12 +30,15 @@ public:
 
     Image();
     Image(const Image& img);
+    Image(Image&& img) noexcept;
     Image& operator=(const Image& img);
+    Image& operator=(Image&& img) noexcept;
     ~Image();
 
     /** Decodes a stream of the given type ("png", "jpg", "jpeg", "tga", "bmp", "dds"; case
         does not matter). An empty type is told from the first bytes. Raises an
-        InvalidParametersException for an unknown type and for data the codec rejects. */
+        InvalidParametersException naming the stream for an unknown type, for data the
+        codec rejects and for a size beyond the decode limits; this image is then unchanged. */
     Image& load(const DataStreamPtr& stream, const String& type = String());
     /// Opens the file through the resource groups and decodes it by its extension.
     Image& load(const String& filename, const String& groupName);
@@ -43,9 +46,9 @@ public:
     Image& loadDynamicImage(const void* data, size_t width, size_t height, size_t depth, PixelFormat format,
                             size_t numFaces = 1, size_t numMipMaps = 0);
 
-    const unsigned char* getData() const { return mBuffer.empty() ? 0 : &mBuffer[0]; }
-    unsigned char* getData() { return mBuffer.empty() ? 0 : &mBuffer[0]; }
-    size_t getSize() const { return mBuffer.size(); }
+    const unsigned char* getData() const { return mBuffer; }
+    unsigned char* getData() { return mBuffer; }
+    size_t getSize() const { return mBufferSize; }
     size_t getNumMipmaps() const { return mNumMipmaps; }
     bool hasFlag(ImageFlags flag) const { return (mFlags & flag) != 0; }
     int getFlags() const { return mFlags; }
@@ -70,18 +73,30 @@ public:
     static size_t calculateSize(size_t mipmaps, size_t faces, size_t width, size_t height, size_t depth,
                                 PixelFormat format);
 
-    /// Sets every property at once; used by the codecs.
+    /** What the decoders accept, checked against a file's header before any pixel memory is
+        taken: neither width, height nor depth above maxDimension, and no more than maxPixels
+        pixels in the top level of all faces and slices together. The defaults are 16384 (the
+        largest texture the engine makes) and 2^27 pixels (512 MB at four bytes a pixel). */
+    static void setDecodeLimits(size_t maxDimension, size_t maxPixels);
+    static size_t getMaxDecodeDimension();
+    static size_t getMaxDecodePixels();
+
+    /** Sets every property at once and takes pixels, which is size bytes from std::malloc
+        (or null for 0); used by the codecs, which decode straight into it. */
     void _set(size_t width, size_t height, size_t depth, PixelFormat format, size_t numMipmaps, int flags,
-              std::vector<unsigned char>& pixels);
+              unsigned char* pixels, size_t size);
 
 private:
+    void release();
+
     size_t mWidth;
     size_t mHeight;
     size_t mDepth;
     size_t mNumMipmaps;
     int mFlags;
     PixelFormat mFormat;
-    std::vector<unsigned char> mBuffer;
+    unsigned char* mBuffer;
+    size_t mBufferSize;
 };
 
 typedef std::vector<const Image*> ConstImagePtrList;

@@ -47,7 +47,9 @@ enum PixelFormat
     PF_FLOAT16_GR = 35,
     PF_FLOAT32_GR = 36,
     PF_SHORT_RGB = 37,
-    PF_COUNT = 38,
+    /// 16-bit luminance then 16-bit alpha (one native-endian 32-bit word, alpha on top).
+    PF_SHORT_LA = 38,
+    PF_COUNT = 39,
     /// Bytes R, G, B in memory on little-endian machines.
     PF_BYTE_RGB = PF_B8G8R8,
     /// Bytes R, G, B, A in memory on little-endian machines.

@@ -16,8 +16,8 @@ String DataStream::getAsString()
     return out;
 }
 
-MemoryDataStream::MemoryDataStream(void* data, size_t size, bool freeOnClose)
-    : mData(static_cast<unsigned char*>(data)), mPos(mData), mEnd(mData + size), mFreeOnClose(freeOnClose)
+MemoryDataStream::MemoryDataStream(void* data, size_t size, bool freeOnClose, const String& name)
+    : DataStream(name), mData(static_cast<unsigned char*>(data)), mPos(mData), mEnd(mData + size), mFreeOnClose(freeOnClose)
 {
     mSize = size;
 }

@@ -18,25 +18,32 @@ DefaultHardwareVertexBuffer::DefaultHardwareVertexBuffer(HardwareBufferManagerBa
 
 DefaultHardwareVertexBuffer::~DefaultHardwareVertexBuffer() { NedPoolingImpl::deallocBytesAligned(16, mData); }
 
-void* DefaultHardwareVertexBuffer::lock(size_t offset, size_t, LockOptions)
+void* DefaultHardwareVertexBuffer::lock(size_t offset, size_t length, LockOptions)
 {
+    checkRange(offset, length, "Lock", "DefaultHardwareVertexBuffer::lock");
     mIsLocked = true;
     return mData + offset;
 }
 
 void DefaultHardwareVertexBuffer::unlock() { mIsLocked = false; }
 
-void* DefaultHardwareVertexBuffer::lockImpl(size_t offset, size_t, LockOptions) { return mData + offset; }
+void* DefaultHardwareVertexBuffer::lockImpl(size_t offset, size_t length, LockOptions)
+{
+    checkRange(offset, length, "Lock", "DefaultHardwareVertexBuffer::lock");
+    return mData + offset;
+}
 
 void DefaultHardwareVertexBuffer::unlockImpl() {}
 
 void DefaultHardwareVertexBuffer::readData(size_t offset, size_t length, void* pDest)
 {
+    checkRange(offset, length, "Read", "DefaultHardwareVertexBuffer::readData");
     std::memcpy(pDest, mData + offset, length);
 }
 
 void DefaultHardwareVertexBuffer::writeData(size_t offset, size_t length, const void* pSource, bool)
 {
+    checkRange(offset, length, "Write", "DefaultHardwareVertexBuffer::writeData");
     std::memcpy(mData + offset, pSource, length);
 }
 
@@ -48,25 +55,32 @@ DefaultHardwareIndexBuffer::DefaultHardwareIndexBuffer(IndexType idxType, size_t
 
 DefaultHardwareIndexBuffer::~DefaultHardwareIndexBuffer() { NedPoolingImpl::deallocBytesAligned(16, mData); }
 
-void* DefaultHardwareIndexBuffer::lock(size_t offset, size_t, LockOptions)
+void* DefaultHardwareIndexBuffer::lock(size_t offset, size_t length, LockOptions)
 {
+    checkRange(offset, length, "Lock", "DefaultHardwareIndexBuffer::lock");
     mIsLocked = true;
     return mData + offset;
 }
 
 void DefaultHardwareIndexBuffer::unlock() { mIsLocked = false; }
 
-void* DefaultHardwareIndexBuffer::lockImpl(size_t offset, size_t, LockOptions) { return mData + offset; }
+void* DefaultHardwareIndexBuffer::lockImpl(size_t offset, size_t length, LockOptions)
+{
+    checkRange(offset, length, "Lock", "DefaultHardwareIndexBuffer::lock");
+    return mData + offset;
+}
 
 void DefaultHardwareIndexBuffer::unlockImpl() {}
 
 void DefaultHardwareIndexBuffer::readData(size_t offset, size_t length, void* pDest)
 {
+    checkRange(offset, length, "Read", "DefaultHardwareIndexBuffer::readData");
     std::memcpy(pDest, mData + offset, length);
 }
 
 void DefaultHardwareIndexBuffer::writeData(size_t offset, size_t length, const void* pSource, bool)
 {
+    checkRange(offset, length, "Write", "DefaultHardwareIndexBuffer::writeData");
     std::memcpy(mData + offset, pSource, length);
 }
 

@@ -25,8 +25,7 @@ void* HardwareBuffer::lock(size_t offset, size_t length, LockOptions options)
     if (isLocked() && mUseShadowBuffer)
         VESK_EXCEPT(Exception::ERR_INVALID_STATE, "Cannot lock this buffer, it is already locked!",
                     "HardwareBuffer::lock");
-    if (offset > mSizeInBytes || length > mSizeInBytes - offset)
-        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Lock request out of bounds.", "HardwareBuffer::lock");
+    checkRange(offset, length, "Lock", "HardwareBuffer::lock");
 
     void* ret;
     if (mUseShadowBuffer)
@@ -58,6 +57,13 @@ void* HardwareBuffer::lock(size_t offset, size_t length, LockOptions options)
         mLockSize = length;
     }
     return ret;
+}
+
+void HardwareBuffer::checkRange(size_t offset, size_t length, const char* what, const char* source) const
+{
+    // Written so that offset + length cannot wrap around.
+    if (offset > mSizeInBytes || length > mSizeInBytes - offset)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, String(what) + " request out of bounds.", source);
 }
 
 void HardwareBuffer::unlock()

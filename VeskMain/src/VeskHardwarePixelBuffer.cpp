@@ -106,7 +106,7 @@ void HardwarePixelBuffer::blitToMemory(const PixelBox& dst)
 
 void HardwarePixelBuffer::readData(size_t offset, size_t length, void* dest)
 {
-    if (offset + length > mSizeInBytes)
+    if (offset > mSizeInBytes || length > mSizeInBytes - offset)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Read out of range", "HardwarePixelBuffer::readData");
     const void* p = lock(0, mSizeInBytes, HBL_READ_ONLY);
     std::memcpy(dest, static_cast<const unsigned char*>(p) + offset, length);
@@ -115,7 +115,7 @@ void HardwarePixelBuffer::readData(size_t offset, size_t length, void* dest)
 
 void HardwarePixelBuffer::writeData(size_t offset, size_t length, const void* source, bool discardWholeBuffer)
 {
-    if (offset + length > mSizeInBytes)
+    if (offset > mSizeInBytes || length > mSizeInBytes - offset)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Write out of range", "HardwarePixelBuffer::writeData");
     bool whole = discardWholeBuffer || (offset == 0 && length == mSizeInBytes);
     void* p = lock(0, mSizeInBytes, whole ? HBL_DISCARD : HBL_NORMAL);

@@ -6,17 +6,95 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace Vesk {
 
-Image::Image() : mWidth(0), mHeight(0), mDepth(0), mNumMipmaps(0), mFlags(0), mFormat(PF_UNKNOWN) {}
+namespace {
+size_t gMaxDecodeDimension = 16384;
+size_t gMaxDecodePixels = size_t(1) << 27;
 
-Image::Image(const Image& img) = default;
+unsigned char* allocPixels(size_t size)
+{
+    if (!size)
+        return 0;
+    unsigned char* p = static_cast<unsigned char*>(std::malloc(size));
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+}
 
-Image& Image::operator=(const Image& img) = default;
+void Image::setDecodeLimits(size_t maxDimension, size_t maxPixels)
+{
+    gMaxDecodeDimension = maxDimension;
+    gMaxDecodePixels = maxPixels;
+}
 
-Image::~Image() {}
+size_t Image::getMaxDecodeDimension() { return gMaxDecodeDimension; }
+
+size_t Image::getMaxDecodePixels() { return gMaxDecodePixels; }
+
+Image::Image()
+    : mWidth(0), mHeight(0), mDepth(0), mNumMipmaps(0), mFlags(0), mFormat(PF_UNKNOWN), mBuffer(0), mBufferSize(0)
+{
+}
+
+Image::Image(const Image& img)
+    : mWidth(img.mWidth), mHeight(img.mHeight), mDepth(img.mDepth), mNumMipmaps(img.mNumMipmaps),
+      mFlags(img.mFlags), mFormat(img.mFormat), mBuffer(allocPixels(img.mBufferSize)), mBufferSize(img.mBufferSize)
+{
+    if (mBufferSize)
+        std::memcpy(mBuffer, img.mBuffer, mBufferSize);
+}
+
+Image::Image(Image&& img) noexcept
+    : mWidth(img.mWidth), mHeight(img.mHeight), mDepth(img.mDepth), mNumMipmaps(img.mNumMipmaps),
+      mFlags(img.mFlags), mFormat(img.mFormat), mBuffer(img.mBuffer), mBufferSize(img.mBufferSize)
+{
+    img.mBuffer = 0;
+    img.mBufferSize = 0;
+}
+
+Image& Image::operator=(const Image& img)
+{
+    if (this != &img)
+    {
+        Image copy(img);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Image& Image::operator=(Image&& img) noexcept
+{
+    if (this != &img)
+    {
+        release();
+        mWidth = img.mWidth;
+        mHeight = img.mHeight;
+        mDepth = img.mDepth;
+        mNumMipmaps = img.mNumMipmaps;
+        mFlags = img.mFlags;
+        mFormat = img.mFormat;
+        mBuffer = img.mBuffer;
+        mBufferSize = img.mBufferSize;
+        img.mBuffer = 0;
+        img.mBufferSize = 0;
+    }
+    return *this;
+}
+
+Image::~Image() { release(); }
+
+void Image::release()
+{
+    std::free(mBuffer);
+    mBuffer = 0;
+    mBufferSize = 0;
+}
 
 size_t Image::calculateSize(size_t mipmaps, size_t faces, size_t width, size_t height, size_t depth,
                             PixelFormat format)
@@ -36,8 +114,9 @@ size_t Image::calculateSize(size_t mipmaps, size_t faces, size_t width, size_t h
 }
 
 void Image::_set(size_t width, size_t height, size_t depth, PixelFormat format, size_t numMipmaps, int flags,
-                 std::vector<unsigned char>& pixels)
+                 unsigned char* pixels, size_t size)
 {
+    release();
     mWidth = width;
     mHeight = height;
     mDepth = depth;
@@ -46,7 +125,8 @@ void Image::_set(size_t width, size_t height, size_t depth, PixelFormat format, 
     mFlags = flags;
     if (PixelUtil::isCompressed(format))
         mFlags |= IF_COMPRESSED;
-    mBuffer.swap(pixels);
+    mBuffer = pixels;
+    mBufferSize = size;
 }
 
 Image& Image::loadDynamicImage(const void* data, size_t width, size_t height, size_t depth, PixelFormat format,
@@ -55,15 +135,20 @@ Image& Image::loadDynamicImage(const void* data, size_t width, size_t height, si
     if (numFaces != 1 && numFaces != 6)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "An image has 1 or 6 faces", "Image::loadDynamicImage");
     size_t size = calculateSize(numMipMaps, numFaces, width, height, depth, format);
-    std::vector<unsigned char> pixels(size);
-    if (data && size)
-        std::memcpy(&pixels[0], data, size);
+    unsigned char* pixels = allocPixels(size);
+    if (size)
+    {
+        if (data)
+            std::memcpy(pixels, data, size);
+        else
+            std::memset(pixels, 0, size);
+    }
     int flags = 0;
     if (numFaces == 6)
         flags |= IF_CUBEMAP;
     if (depth != 1)
         flags |= IF_3D_TEXTURE;
-    _set(width, height, depth, format, numMipMaps, flags, pixels);
+    _set(width, height, depth, format, numMipMaps, flags, pixels, size);
     return *this;
 }
 
@@ -219,10 +304,10 @@ void Image::scale(const PixelBox& src, const PixelBox& dst, Filter filter)
 Image& Image::resize(size_t width, size_t height, Filter filter)
 {
     Image scaled;
-    std::vector<unsigned char> pixels(PixelUtil::getMemorySize(width, height, 1, mFormat));
-    PixelBox dst(width, height, 1, mFormat, pixels.empty() ? 0 : &pixels[0]);
+    const size_t size = PixelUtil::getMemorySize(width, height, 1, mFormat);
+    scaled._set(width, height, 1, mFormat, 0, mFlags & ~(IF_CUBEMAP | IF_3D_TEXTURE), allocPixels(size), size);
+    PixelBox dst(width, height, 1, mFormat, scaled.getData());
     scale(getPixelBox(0, 0), dst, filter);
-    scaled._set(width, height, 1, mFormat, 0, mFlags & ~(IF_CUBEMAP | IF_3D_TEXTURE), pixels);
     *this = std::move(scaled);
     return *this;
 }

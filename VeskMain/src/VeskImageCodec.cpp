@@ -1,20 +1,26 @@
-#include "VeskImage.h"
+#include "VeskImageCodecs.h"
 
 #include "VeskException.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
-// Decoding through Debian's stb headers; compiled into the host only here.
+// TGA and BMP through Debian's stb headers, compiled into the host only here. stb does
+// not promise safety against hostile files, so it only ever sees files whose header
+// has passed the size limits and whose data can hold what the header claims.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_TGA
 #define STBI_ONLY_BMP
+// Its pixels are handed to the image as they are, so they come from the same heap.
+#define STBI_MALLOC(size) std::malloc(size)
+#define STBI_REALLOC(p, size) std::realloc(p, size)
+#define STBI_FREE(p) std::free(p)
 #if defined(__GNUC__)
 #   pragma GCC diagnostic push
 #   pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -22,6 +28,7 @@
 #   pragma GCC diagnostic ignored "-Wsign-compare"
 #   pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #   pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#   pragma GCC diagnostic ignored "-Wunused-parameter"
 #endif
 #include <stb/stb_image.h>
 #if defined(__GNUC__)
@@ -29,178 +36,178 @@
 #endif
 
 namespace Vesk {
+namespace ImageCodecs {
+
+PixelMemory allocatePixels(size_t size)
+{
+    PixelMemory p(static_cast<unsigned char*>(std::malloc(size ? size : 1)));
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+size_t remaining(const DataStream& stream)
+{
+    return stream.size() > stream.tell() ? stream.size() - stream.tell() : 0;
+}
+
+namespace {
+String sizeText(size_t width, size_t height, size_t depth, size_t faces)
+{
+    String s = StringConverter::toString(static_cast<unsigned long long>(width)) + " x " +
+               StringConverter::toString(static_cast<unsigned long long>(height));
+    if (depth != 1)
+        s += " x " + StringConverter::toString(static_cast<unsigned long long>(depth));
+    if (faces != 1)
+        s += " (" + StringConverter::toString(static_cast<unsigned long long>(faces)) + " faces)";
+    return s;
+}
+}
+
+void checkDecodeLimits(const DataStream& stream, const char* source, size_t width, size_t height, size_t depth,
+                       size_t faces)
+{
+    const size_t maxDim = Image::getMaxDecodeDimension(), maxPixels = Image::getMaxDecodePixels();
+    bool ok = width && height && depth && width <= maxDim && height <= maxDim && depth <= maxDim;
+    if (ok)
+    {
+        // Each step divides before it multiplies, so nothing overflows on the way.
+        size_t left = maxPixels;
+        ok = width <= left;
+        left = ok ? left / width : 0;
+        ok = ok && height <= left;
+        left = ok ? left / height : 0;
+        ok = ok && depth <= left;
+        left = ok ? left / depth : 0;
+        ok = ok && faces <= left;
+    }
+    if (!ok)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Image '" + stream.getName() + "' is " + sizeText(width, height, depth, faces) +
+                        " pixels, outside the decode limits (1 to " +
+                        StringConverter::toString(static_cast<unsigned long long>(maxDim)) + " per side, " +
+                        StringConverter::toString(static_cast<unsigned long long>(maxPixels)) + " pixels in all)",
+                    source);
+}
+
+void checkDataPresent(const DataStream& stream, const char* source, size_t width, size_t height, size_t needed,
+                      size_t present)
+{
+    if (present < needed)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Image '" + stream.getName() + "' claims " + sizeText(width, height, 1, 1) +
+                        " pixels, which its " + StringConverter::toString(static_cast<unsigned long long>(present)) +
+                        " bytes of data cannot hold (at least " +
+                        StringConverter::toString(static_cast<unsigned long long>(needed)) + " needed)",
+                    source);
+}
+
+void fail(const DataStream& stream, const char* source, const char* type, const String& why)
+{
+    VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                "Error decoding " + String(type) + " image '" + stream.getName() + "': " + why, source);
+}
 
 namespace {
 
-std::vector<unsigned char> readAll(DataStream& stream)
+uint32 le16(const unsigned char* p) { return static_cast<uint32>(p[0]) | static_cast<uint32>(p[1]) << 8; }
+uint32 le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
+
+size_t mulOrMax(size_t a, size_t b)
 {
-    std::vector<unsigned char> bytes(stream.size() > stream.tell() ? stream.size() - stream.tell() : 0);
-    size_t n = bytes.empty() ? 0 : stream.read(&bytes[0], bytes.size());
-    bytes.resize(n);
-    return bytes;
+    return (b && a > std::numeric_limits<size_t>::max() / b) ? std::numeric_limits<size_t>::max() : a * b;
 }
 
-/// PNG, JPEG, TGA and BMP. 8-bit images keep their byte order (R, G, B, A); 16-bit PNGs keep 16 bits.
+/// stb's last failure; it has none to give when it refused without saying why.
+const char* failureReason()
+{
+    const char* why = stbi_failure_reason();
+    return why ? why : "not a valid file";
+}
+
+/// TGA and BMP: the header is read and checked here, the pixels decoded by stb.
 class STBIImageCodec : public ImageCodec
 {
 public:
-    explicit STBIImageCodec(const char* type) : mType(type) {}
+    explicit STBIImageCodec(bool tga) : mTGA(tga) {}
 
     void decode(DataStream& stream, Image& out) const override
     {
-        std::vector<unsigned char> bytes = readAll(stream);
-        if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Error decoding " + mType + " image '" + stream.getName() +
-                                                          "': empty or too large",
-                        "STBIImageCodec::decode");
-        const int len = static_cast<int>(bytes.size());
+        const char* src = "STBIImageCodec::decode";
+        const char* type = mTGA ? "TGA" : "BMP";
+        const size_t size = remaining(stream);
+        if (size > static_cast<size_t>(std::numeric_limits<int>::max()))
+            fail(stream, src, type, "the file is too large");
+        // The compressed file is small beside what it decodes to; the pixels go straight
+        // into the image.
+        std::vector<unsigned char> bytes(size);
+        if (size && stream.read(&bytes[0], size) != size)
+            fail(stream, src, type, "the file cannot be read");
+        const unsigned char* b = bytes.empty() ? 0 : &bytes[0];
+        const int len = static_cast<int>(size);
+
+        if (!b)
+            fail(stream, src, type, "the file is empty");
         int w = 0, h = 0, comp = 0;
-        const bool wide = stbi_is_16_bit_from_memory(&bytes[0], len) != 0;
-        void* pixels = wide ? static_cast<void*>(stbi_load_16_from_memory(&bytes[0], len, &w, &h, &comp, 0))
-                            : static_cast<void*>(stbi_load_from_memory(&bytes[0], len, &w, &h, &comp, 0));
+        if (!stbi_info_from_memory(b, len, &w, &h, &comp))
+            fail(stream, src, type, String("bad header: ") + failureReason());
+        checkDecodeLimits(stream, src, static_cast<size_t>(w), static_cast<size_t>(h), 1, 1);
+        checkDataPresent(stream, src, static_cast<size_t>(w), static_cast<size_t>(h),
+                         leastBytes(b, size, static_cast<size_t>(w) * static_cast<size_t>(h)), size);
+
+        int cw = 0, ch = 0;
+        unsigned char* pixels = stbi_load_from_memory(b, len, &cw, &ch, &comp, 0);
         if (!pixels)
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                        "Error decoding " + mType + " image '" + stream.getName() + "': " + stbi_failure_reason(),
-                        "STBIImageCodec::decode");
-        static const PixelFormat byteFormats[5] = {PF_UNKNOWN, PF_L8, PF_BYTE_LA, PF_BYTE_RGB, PF_BYTE_RGBA};
-        static const PixelFormat shortFormats[5] = {PF_UNKNOWN, PF_L16, PF_SHORT_GR, PF_SHORT_RGB, PF_SHORT_RGBA};
-        PixelFormat format = (comp >= 1 && comp <= 4) ? (wide ? shortFormats : byteFormats)[comp] : PF_UNKNOWN;
-        if (format == PF_UNKNOWN)
+            fail(stream, src, type, failureReason());
+        static const PixelFormat formats[5] = {PF_UNKNOWN, PF_L8, PF_BYTE_LA, PF_BYTE_RGB, PF_BYTE_RGBA};
+        if (comp < 1 || comp > 4 || cw != w || ch != h)
         {
-            stbi_image_free(pixels);
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Unsupported component count in '" + stream.getName() + "'",
-                        "STBIImageCodec::decode");
+            std::free(pixels);
+            fail(stream, src, type, "unsupported layout");
         }
-        size_t size = PixelUtil::getMemorySize(static_cast<size_t>(w), static_cast<size_t>(h), 1, format);
-        std::vector<unsigned char> data(static_cast<unsigned char*>(pixels), static_cast<unsigned char*>(pixels) + size);
-        stbi_image_free(pixels);
-        out._set(static_cast<size_t>(w), static_cast<size_t>(h), 1, format, 0, 0, data);
+        const PixelFormat format = formats[comp];
+        out._set(static_cast<size_t>(w), static_cast<size_t>(h), 1, format, 0, 0, pixels,
+                 PixelUtil::getMemorySize(static_cast<size_t>(w), static_cast<size_t>(h), 1, format));
     }
 
     bool magicNumberMatch(const unsigned char* b, size_t n) const override
     {
-        if (mType == "png")
-            return n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0;
-        if (mType == "jpg")
-            return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
-        if (mType == "bmp")
+        if (!mTGA)
             return n >= 2 && b[0] == 'B' && b[1] == 'M';
         return false; // TGA has no magic number
     }
 
 private:
-    String mType;
-};
-
-/** DirectDraw surfaces: 2D, cube maps and volumes with their mip chains; DXT1/3/5,
-    packed RGB(A)/luminance formats told by their masks, and the D3D float formats. */
-class DDSCodec : public ImageCodec
-{
-public:
-    void decode(DataStream& stream, Image& out) const override
+    /// The fewest bytes a file with this header needs for its pixels.
+    size_t leastBytes(const unsigned char* b, size_t size, size_t pixels) const
     {
-        const String src = "DDSCodec::decode";
-        const String name = "'" + stream.getName() + "'";
-        unsigned char header[128];
-        if (stream.read(header, sizeof(header)) != sizeof(header))
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "DDS file " + name + " is truncated: no complete header", src);
-        if (std::memcmp(header, "DDS ", 4) != 0)
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "File " + name + " is not a DDS file", src);
-        auto u32 = [&](size_t offset) {
-            return static_cast<uint32>(header[offset]) | static_cast<uint32>(header[offset + 1]) << 8 |
-                   static_cast<uint32>(header[offset + 2]) << 16 | static_cast<uint32>(header[offset + 3]) << 24;
-        };
-        const uint32 size = u32(4), flags = u32(8), height = u32(12), width = u32(16), depthField = u32(24),
-                     mipCount = u32(28);
-        const uint32 pfSize = u32(76), pfFlags = u32(80), fourCC = u32(84), bitCount = u32(88);
-        const uint32 masks[4] = {u32(92), u32(96), u32(100), u32(104)};
-        const uint32 caps2 = u32(112);
-        if (size != 124 || pfSize != 32)
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "DDS file " + name + " has a bad header size", src);
-        if (width == 0 || height == 0 || width > 16384 || height > 16384)
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                        "DDS file " + name + " has a bad size " + StringConverter::toString(width) + "x" +
-                            StringConverter::toString(height),
-                        src);
-
-        const bool cube = (caps2 & 0x200u) != 0;
-        const bool volume = (caps2 & 0x200000u) != 0 && (flags & 0x800000u) != 0;
-        size_t depth = volume ? depthField : 1;
-        if (depth == 0 || depth > 16384 || (cube && volume))
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "DDS file " + name + " has a bad depth", src);
-        if (cube && width != height)
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "DDS cube map " + name + " has faces that are not square", src);
-        size_t numMips = ((flags & 0x20000u) && mipCount > 0) ? mipCount - 1 : 0;
-        if (numMips > 31)
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "DDS file " + name + " has a bad mipmap count", src);
-
-        PixelFormat format = PF_UNKNOWN;
-        if (pfFlags & 0x4u) // four-character code
+        if (mTGA)
         {
-            switch (fourCC)
-            {
-            case 0x31545844: format = PF_DXT1; break; // "DXT1"
-            case 0x32545844: format = PF_DXT2; break;
-            case 0x33545844: format = PF_DXT3; break;
-            case 0x34545844: format = PF_DXT4; break;
-            case 0x35545844: format = PF_DXT5; break;
-            case 36: format = PF_SHORT_RGBA; break; // the D3D format numbers
-            case 111: format = PF_FLOAT16_R; break;
-            case 112: format = PF_FLOAT16_GR; break;
-            case 113: format = PF_FLOAT16_RGBA; break;
-            case 114: format = PF_FLOAT32_R; break;
-            case 115: format = PF_FLOAT32_GR; break;
-            case 116: format = PF_FLOAT32_RGBA; break;
-            default: break;
-            }
+            if (size < 18)
+                return std::numeric_limits<size_t>::max();
+            const size_t pixelBytes = (b[16] + 7u) / 8u;
+            const bool rle = (b[2] & 8) != 0;
+            // A run-length packet is one byte and one pixel, for at most 128 pixels.
+            return rle ? mulOrMax((pixels + 127) / 128, 1 + (pixelBytes ? pixelBytes : 1))
+                       : mulOrMax(pixels, pixelBytes);
         }
-        else if (pfFlags & (0x40u | 0x20000u | 0x2u)) // RGB, luminance, alpha only
-        {
-            uint32 want[4] = {masks[0], masks[1], masks[2], (pfFlags & 0x3u) ? masks[3] : 0u};
-            for (int f = 1; f < PF_COUNT && format == PF_UNKNOWN; ++f)
-            {
-                PixelFormat pf = static_cast<PixelFormat>(f);
-                if (!PixelUtil::isNativeEndian(pf) || PixelUtil::getNumElemBytes(pf) * 8 != bitCount)
-                    continue;
-                if (PixelUtil::isLuminance(pf) != ((pfFlags & 0x20000u) != 0))
-                    continue;
-                uint32 have[4];
-                PixelUtil::getBitMasks(pf, have);
-                if (std::memcmp(have, want, sizeof(have)) == 0)
-                    format = pf;
-            }
-        }
-        if (format == PF_UNKNOWN)
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "DDS file " + name + " has a pixel format that is not supported",
-                        src);
-
-        const size_t faces = cube ? 6 : 1;
-        const size_t total = Image::calculateSize(numMips, faces, width, height, depth, format);
-        const size_t available = stream.size() > stream.tell() ? stream.size() - stream.tell() : 0;
-        if (available < total)
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                        "DDS file " + name + " is truncated: " + StringConverter::toString(total) +
-                            " bytes of pixels expected, " + StringConverter::toString(available) + " present",
-                        src);
-        std::vector<unsigned char> pixels(total);
-        if (stream.read(&pixels[0], total) != total)
-            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "DDS file " + name + " is truncated", src);
-        int imageFlags = 0;
-        if (cube)
-            imageFlags |= IF_CUBEMAP;
-        if (volume && depth > 1)
-            imageFlags |= IF_3D_TEXTURE;
-        out._set(width, height, depth, format, numMips, imageFlags, pixels);
+        if (size < 30)
+            return std::numeric_limits<size_t>::max();
+        // Every BMP stb decodes is uncompressed (RGB or bit fields): bits per pixel, whole rows.
+        const uint32 infoSize = le32(b + 14);
+        const uint32 bpp = infoSize == 12 ? le16(b + 24) : le16(b + 28);
+        return pixels ? mulOrMax(pixels, bpp) / 8 : 0;
     }
 
-    bool magicNumberMatch(const unsigned char* b, size_t n) const override
-    {
-        return n >= 4 && std::memcmp(b, "DDS ", 4) == 0;
-    }
+    bool mTGA;
 };
 
-const STBIImageCodec gPNG("png"), gJPG("jpg"), gTGA("tga"), gBMP("bmp");
-const DDSCodec gDDS;
+const STBIImageCodec gTGA(true), gBMP(false);
+
+}
+
+const ImageCodec& tga() { return gTGA; }
+const ImageCodec& bmp() { return gBMP; }
 
 }
 
@@ -209,21 +216,22 @@ const ImageCodec* ImageCodec::getCodec(const String& type)
     String t = type;
     StringUtil::toLowerCase(t);
     if (t == "png")
-        return &gPNG;
+        return &ImageCodecs::png();
     if (t == "jpg" || t == "jpeg")
-        return &gJPG;
+        return &ImageCodecs::jpeg();
     if (t == "tga")
-        return &gTGA;
+        return &ImageCodecs::tga();
     if (t == "bmp")
-        return &gBMP;
+        return &ImageCodecs::bmp();
     if (t == "dds")
-        return &gDDS;
+        return &ImageCodecs::dds();
     return 0;
 }
 
 const ImageCodec* ImageCodec::getCodecFromMagic(const unsigned char* bytes, size_t count)
 {
-    const ImageCodec* codecs[] = {&gDDS, &gPNG, &gJPG, &gBMP};
+    const ImageCodec* codecs[] = {&ImageCodecs::dds(), &ImageCodecs::png(), &ImageCodecs::jpeg(),
+                                  &ImageCodecs::bmp()};
     for (const ImageCodec* c : codecs)
         if (c->magicNumberMatch(bytes, count))
             return c;

@@ -67,6 +67,7 @@ const FormatDesc kFormats[PF_COUNT] = {
     {"PF_FLOAT16_GR", 4, FL, PCT_FLOAT16, 2, {0, 0, 0, 0}},
     {"PF_FLOAT32_GR", 8, FL, PCT_FLOAT32, 2, {0, 0, 0, 0}},
     {"PF_SHORT_RGB", 6, 0, PCT_SHORT, 3, {0, 0, 0, 0}},
+    {"PF_SHORT_LA", 4, NE | AL | LU, PCT_SHORT, 2, {0x0000FFFF, 0, 0, 0xFFFF0000}},
 };
 
 const FormatDesc& desc(PixelFormat f) { return kFormats[(f >= 0 && f < PF_COUNT) ? f : PF_UNKNOWN]; }
@@ -106,7 +107,9 @@ void writeWord(uint8* p, size_t bytes, uint32 v)
         p[i] = static_cast<uint8>(v >> (8 * i));
 }
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// NaN becomes 0 and infinities the ends of the range: nothing outside [0, 1] reaches a
+// conversion to an integer.
+float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
 uint32 toFixed(float v, int bits)
 {

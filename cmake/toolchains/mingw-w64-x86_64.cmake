@@ -37,14 +37,18 @@ endif()
 set(GLEW_MINGW_ROOT "${_glew_default}" CACHE PATH
     "Install prefix of GLEW built for MinGW by scripts/windows-deps.sh")
 
-set(CMAKE_FIND_ROOT_PATH /usr/${_mingw_triple} "${GLEW_MINGW_ROOT}")
+# libpng and libjpeg-turbo, built by the same script next to GLEW.
+get_filename_component(_vesk_codecs_root "${GLEW_MINGW_ROOT}/../codecs-mingw" ABSOLUTE)
+set(VESK_CODECS_MINGW_ROOT "${_vesk_codecs_root}" CACHE PATH
+    "Install prefix of libpng and libjpeg-turbo built for MinGW by scripts/windows-deps.sh")
+set(CMAKE_FIND_ROOT_PATH /usr/${_mingw_triple} "${GLEW_MINGW_ROOT}" "${VESK_CODECS_MINGW_ROOT}")
 # Host tools (python, wine, glslang...) from the host; headers, libraries and
 # package configs only from the Windows side.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-list(APPEND CMAKE_PREFIX_PATH "${GLEW_MINGW_ROOT}")
+list(APPEND CMAKE_PREFIX_PATH "${GLEW_MINGW_ROOT}" "${VESK_CODECS_MINGW_ROOT}")
 if(NOT EXISTS "${GLEW_MINGW_ROOT}/lib/cmake/glew/glew-config.cmake")
   message(WARNING "No MinGW GLEW in GLEW_MINGW_ROOT=${GLEW_MINGW_ROOT}; "
     "run scripts/windows-deps.sh [prefix] or set GLEW_MINGW_ROOT")

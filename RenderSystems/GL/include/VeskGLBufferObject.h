@@ -121,6 +121,7 @@ protected:
 public:
     void readData(size_t offset, size_t length, void* pDest) override
     {
+        this->checkRange(offset, length, "Read", Traits::readSource);
         if (this->mUseShadowBuffer)
         {
             void* srcData = this->mShadowBuffer->lock(offset, length, HardwareBuffer::HBL_READ_ONLY);
@@ -136,6 +137,7 @@ public:
 
     void writeData(size_t offset, size_t length, const void* pSource, bool discardWholeBuffer = false) override
     {
+        this->checkRange(offset, length, "Write", Traits::writeSource);
         glBindBufferARB(Traits::target, mBufferId);
 
         if (this->mUseShadowBuffer)

@@ -10,6 +10,8 @@ struct GLIndexBufferTraits
 {
     static constexpr GLenum target = GL_ELEMENT_ARRAY_BUFFER_ARB;
     static constexpr const char* className = "GLHardwareIndexBuffer";
+    static constexpr const char* readSource = "GLHardwareIndexBuffer::readData";
+    static constexpr const char* writeSource = "GLHardwareIndexBuffer::writeData";
     static constexpr const char* createText = "Cannot create GL index buffer";
     static constexpr const char* lockedText = "Invalid attempt to lock an index buffer that has already been locked";
     static constexpr const char* outOfMemoryText = "Index Buffer: Out of memory";

@@ -81,6 +81,12 @@ protected:
     void upload(const PixelBox& data, const Box& dest) override;
     void download(const PixelBox& data) override;
 
+    /// "rtt/<this buffer's address>/<baseName>", and "/<slice>" after it for later slices.
+    String sliceTargetName(const String& baseName, size_t slice) const;
+    /// One render texture per slice from the render-to-texture manager, attached to the render system.
+    void createSliceTargets(const String& baseName, bool writeGamma, unsigned int fsaa);
+    void destroySliceTargets();
+
     GLenum mTarget;
     GLenum mFaceTarget;
     GLuint mTextureName;

@@ -10,6 +10,8 @@ struct GLVertexBufferTraits
 {
     static constexpr GLenum target = GL_ARRAY_BUFFER_ARB;
     static constexpr const char* className = "GLHardwareVertexBuffer";
+    static constexpr const char* readSource = "GLHardwareVertexBuffer::readData";
+    static constexpr const char* writeSource = "GLHardwareVertexBuffer::writeData";
     static constexpr const char* createText = "Cannot create GL vertex buffer";
     static constexpr const char* lockedText = "Invalid attempt to lock a vertex buffer that has already been locked";
     static constexpr const char* outOfMemoryText = "Vertex Buffer: Out of memory";

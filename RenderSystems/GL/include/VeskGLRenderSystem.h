@@ -179,6 +179,8 @@ public:
 
     GLSupport* getGLSupport() const { return mGLSupport; }
     GLContext* _getMainContext() const { return mMainContext; }
+    /// The render-to-texture strategy chosen at bring-up; null while GL is not up.
+    GLRTTManager* _getRTTManager() const { return mRTTManager; }
     GLContext* _getCurrentContext() const { return mCurrentContext; }
     const std::list<GLContext*>& _getBackgroundContexts() const { return mBackgroundContexts; }
     bool isGLInitialised() const { return mGLInitialised; }

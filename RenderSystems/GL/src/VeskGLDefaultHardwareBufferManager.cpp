@@ -7,8 +7,11 @@ HardwareVertexBufferSharedPtr GLDefaultHardwareBufferManagerBase::createVertexBu
                                                                                      HardwareBuffer::Usage usage,
                                                                                      bool)
 {
-    // Not entered in the live-buffer set: nothing here needs notifying when the manager goes.
-    return HardwareVertexBufferSharedPtr(new GLDefaultHardwareVertexBuffer(this, vertexSize, numVerts, usage));
+    // Entered in the live set like every buffer that names its manager: a buffer that
+    // outlives the manager is told when it goes, and then reports to nobody.
+    GLDefaultHardwareVertexBuffer* vb = new GLDefaultHardwareVertexBuffer(this, vertexSize, numVerts, usage);
+    mVertexBuffers.insert(vb);
+    return HardwareVertexBufferSharedPtr(vb);
 }
 
 HardwareIndexBufferSharedPtr GLDefaultHardwareBufferManagerBase::createIndexBuffer(

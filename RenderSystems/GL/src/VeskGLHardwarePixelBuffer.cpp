@@ -4,7 +4,11 @@
 #include "VeskException.h"
 #include "VeskGLStateCache.h"
 #include "VeskGLPixelFormat.h"
+#include "VeskGLRenderTexture.h"
 #include "VeskImage.h"
+#include "VeskRenderSystem.h"
+#include "VeskRenderTexture.h"
+#include "VeskRoot.h"
 #include "VeskStringConverter.h"
 #include "VeskTexture.h"
 
@@ -193,9 +197,6 @@ GLTextureBuffer::GLTextureBuffer(const String& baseName, GLenum target, GLuint t
     : GLHardwarePixelBuffer(0, 0, 0, PF_UNKNOWN, usage), mTarget(target), mFaceTarget(0),
       mTextureName(textureName), mFace(face), mLevel(level), mSoftwareMipmap(softwareMipmap)
 {
-    (void)baseName;
-    (void)writeGamma;
-    (void)fsaa;
     cachedBindTexture(mTarget, mTextureName);
     mFaceTarget = mTarget == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face)
                                                  : mTarget;
@@ -225,19 +226,64 @@ GLTextureBuffer::GLTextureBuffer(const String& baseName, GLenum target, GLuint t
         return; // the owning texture reports the refused level
 
     if (mUsage & TU_RENDERTARGET)
+        createSliceTargets(baseName, writeGamma, fsaa);
+}
+
+String GLTextureBuffer::sliceTargetName(const String& baseName, size_t slice) const
+{
+    // The render system keeps its targets by name: every slice needs a name of its own.
+    String name = "rtt/" + StringConverter::toString(static_cast<unsigned long long>(
+                               reinterpret_cast<uintptr_t>(this))) + "/" + baseName;
+    if (slice > 0)
+        name += "/" + StringConverter::toString(static_cast<unsigned long long>(slice));
+    return name;
+}
+
+void GLTextureBuffer::createSliceTargets(const String& baseName, bool writeGamma, unsigned int fsaa)
+{
+    GLRTTManager* manager = GLRTTManager::getSingletonPtr();
+    if (!manager)
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE, "No render-to-texture manager: GL is not up",
+                    "GLTextureBuffer::GLTextureBuffer");
+    RenderSystem* rs = Root::getSingleton().getRenderSystem();
+    try
     {
-        // Render textures for the slices of a render-target level come from the
-        // render-to-texture manager, which this build does not have yet: each slice
-        // z in [0, depth) gets one named "rtt/<this buffer's address>/<baseName>",
-        // attached to the render system, here. Until then the slices have none.
+        for (size_t z = 0; z < mDepth; ++z)
+        {
+            GLSurfaceDesc surface(this, static_cast<uint32>(z), 0);
+            RenderTexture* rt = manager->createRenderTexture(sliceTargetName(baseName, z), surface, writeGamma, fsaa);
+            mSliceTargets.push_back(rt);
+            rs->attachRenderTarget(*rt);
+        }
     }
+    catch (...)
+    {
+        // This buffer is not made, so its destructor will not run: take back the slices made so far.
+        destroySliceTargets();
+        throw;
+    }
+}
+
+void GLTextureBuffer::destroySliceTargets()
+{
+    // Each render texture clears its own entry as it goes (_clearSliceRTT).
+    RenderSystem* rs = Root::getSingletonPtr() ? Root::getSingleton().getRenderSystem() : 0;
+    for (size_t z = 0; z < mSliceTargets.size(); ++z)
+    {
+        RenderTexture* rt = mSliceTargets[z];
+        if (!rt)
+            continue;
+        if (rs && rs->getRenderTarget(rt->getName()) == rt)
+            rs->destroyRenderTarget(rt->getName());
+        else
+            delete rt;
+    }
+    mSliceTargets.clear();
 }
 
 GLTextureBuffer::~GLTextureBuffer()
 {
-    // The render textures of the slices would be destroyed here, by name, through the
-    // render system; there are none until the render-to-texture manager exists.
-    mSliceTargets.clear();
+    destroySliceTargets();
 }
 
 RenderTexture* GLTextureBuffer::getRenderTarget(size_t slice)
@@ -290,6 +336,17 @@ void GLTextureBuffer::upload(const PixelBox& data, const Box& dest)
     {
         if (data.format != mFormat || !data.isConsecutive())
             VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Compressed images must be consecutive, in the source format",
+                        "GLTextureBuffer::upload");
+        // S3TC (GL_EXT_texture_compression_s3tc) replaces whole 4 x 4 blocks: a box must
+        // start on a block and end on one or at the level's edge, or GL refuses it and
+        // leaves the surface as it was.
+        const auto blockAligned = [](size_t start, size_t end, size_t extent) {
+            return start % 4 == 0 && (end % 4 == 0 || end == extent);
+        };
+        if (!blockAligned(dest.left, dest.right, mWidth) ||
+            (mTarget != GL_TEXTURE_1D && !blockAligned(dest.top, dest.bottom, mHeight)))
+            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                        "Compressed sub-images must start on a 4 x 4 block and end on one or at the edge of the level",
                         "GLTextureBuffer::upload");
         // Compressed data is never decoded to sRGB on its way in.
         const GLenum format = GLPixelUtil::getClosestGLInternalFormat(mFormat, false);
@@ -527,15 +584,34 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
     }
     else
     {
-        // The colour-renderable stand-in for formats an FBO refuses.
-        const GLenum fmt = GLPixelUtil::getClosestGLInternalFormat(PF_A8R8G8B8, false);
-        glGenTextures(1, &tempTex);
-        glBindTexture(GL_TEXTURE_2D, tempTex);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, fmt, static_cast<GLsizei>(GLPixelUtil::optionalPO2(dstBox.getWidth())),
-                     static_cast<GLsizei>(GLPixelUtil::optionalPO2(dstBox.getHeight())), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, 0);
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, tempTex, 0);
+        // A colour-renderable stand-in, of the destination's precision where the driver has
+        // one: what the render-to-texture strategy offers, else the four-channel format of the
+        // same channel type; 8-bit RGBA only as the last resort.
+        PixelFormat candidates[3] = {mFormat, GLRTTManager::fourChannelFormat(PixelUtil::getComponentType(mFormat),
+                                                                              PF_A8R8G8B8),
+                                     PF_A8R8G8B8};
+        if (GLRTTManager* rtt = GLRTTManager::getSingletonPtr())
+            candidates[0] = rtt->getSupportedAlternative(mFormat);
+        for (size_t i = 0; i < 3 && !tempTex; ++i)
+        {
+            // The destination's own format was refused just now.
+            if (candidates[i] == mFormat && i < 2)
+                continue;
+            const GLenum fmt = GLPixelUtil::getClosestGLInternalFormat(candidates[i], false);
+            glGenTextures(1, &tempTex);
+            glBindTexture(GL_TEXTURE_2D, tempTex);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glTexImage2D(GL_TEXTURE_2D, 0, fmt, static_cast<GLsizei>(GLPixelUtil::optionalPO2(dstBox.getWidth())),
+                         static_cast<GLsizei>(GLPixelUtil::optionalPO2(dstBox.getHeight())), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, 0);
+            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, tempTex, 0);
+            if (i < 2 && glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT)
+            {
+                glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+                glDeleteTextures(1, &tempTex);
+                tempTex = 0;
+            }
+        }
         glViewport(0, 0, dw, dh);
     }
 

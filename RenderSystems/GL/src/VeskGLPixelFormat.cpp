@@ -53,6 +53,7 @@ const OriginFormat kOrigin[PF_COUNT] = {
     {GL_LUMINANCE_ALPHA, GL_HALF_FLOAT_ARB},                 // PF_FLOAT16_GR
     {GL_LUMINANCE_ALPHA, GL_FLOAT},                          // PF_FLOAT32_GR
     {GL_RGB, GL_UNSIGNED_SHORT},                             // PF_SHORT_RGB
+    {0, 0},                                                  // PF_SHORT_LA (host-only: converted)
 };
 
 const OriginFormat& origin(PixelFormat f)
@@ -106,6 +107,7 @@ const InternalFormat kInternal[PF_COUNT] = {
     {GL_LUMINANCE_ALPHA16F_ARB, GL_LUMINANCE_ALPHA16F_ARB},                          // PF_FLOAT16_GR
     {GL_LUMINANCE_ALPHA32F_ARB, GL_LUMINANCE_ALPHA32F_ARB},                          // PF_FLOAT32_GR
     {GL_RGB16, GL_RGB16},                                                            // PF_SHORT_RGB
+    {0, 0},                                                                          // PF_SHORT_LA
 };
 
 static_assert(sizeof(kOrigin) / sizeof(kOrigin[0]) == PF_COUNT, "one origin row per format");

@@ -8,6 +8,7 @@
 #include "VeskGLGpuProgram.h"
 #include "VeskGLHardwareBufferManager.h"
 #include "VeskGLStateCache.h"
+#include "VeskGLPBRenderTexture.h"
 #include "VeskGLSupport.h"
 #include "VeskGLTextureManager.h"
 #include "VeskLogManager.h"
@@ -35,10 +36,12 @@ void GLRenderSystem::shutdown()
 {
     RenderSystem::shutdown();
 
-    // Managers in their order; the program and render-to-texture managers come with their subsystems.
+    // Managers in their order; the program manager comes with its subsystem. The render
+    // textures went with the host's shutdown, so the manager's PBuffers are unused now.
     mGpuProgramManager = 0;
     delete mHardwareBufferManager;
     mHardwareBufferManager = 0;
+    delete mRTTManager;
     mRTTManager = 0;
 
     for (GLContext* ctx : mBackgroundContexts)
@@ -111,11 +114,13 @@ bool GLRenderSystem::_createRenderWindows(const RenderWindowDescriptionList& des
 
 MultiRenderTarget* GLRenderSystem::createMultiRenderTarget(const String& name)
 {
-    (void)name;
-    // Multiple render targets come from the render-to-texture manager, which frame buffer
-    // objects bring; until one exists there is nothing that can render into several surfaces.
-    VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "No render-to-texture manager to create '" + name + "'",
-                "GLRenderSystem::createMultiRenderTarget");
+    // The manager exists from the first window's bring-up to shutdown.
+    if (!mRTTManager)
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "No render-to-texture manager to create '" + name + "'",
+                    "GLRenderSystem::createMultiRenderTarget");
+    MultiRenderTarget* target = mRTTManager->createMultiRenderTarget(name);
+    attachRenderTarget(*target);
+    return target;
 }
 
 void GLRenderSystem::destroyRenderWindow(RenderWindow* window)
@@ -178,7 +183,7 @@ GLint queryMaxTextureCoords()
 
 }
 
-void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabilities* caps, RenderTarget*)
+void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabilities* caps, RenderTarget* primary)
 {
     if (caps->getRenderSystemName() != getName())
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
@@ -212,16 +217,23 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     if (rtt.fellBack)
         log.logMessage("GL: Warning: capabilities offer frame buffer objects or PBuffers but not "
                        "render to texture; falling back to framebuffer copy");
-    // One place decides; each case is where its strategy's manager gets constructed.
+    // One place decides and constructs the strategy's manager.
     switch (rtt.strategy)
     {
     case GLRTT_FBO:
         log.logMessage("GL: Using GL_EXT_framebuffer_object for rendering to textures (best)");
+        // Until the frame buffer object manager exists, render textures are copied from the
+        // window's framebuffer; its frame buffer objects replace this stand-in.
+        log.logMessage("GL: Frame buffer objects are not drawn into yet; render textures are copied from the "
+                       "framebuffer meanwhile");
+        mRTTManager = new GLCopyingRTTManager();
         break;
     case GLRTT_PBUFFER:
+        mRTTManager = new GLPBRTTManager(mGLSupport, primary);
         log.logMessage("GL: Using PBuffers for rendering to textures");
         break;
     case GLRTT_COPY:
+        mRTTManager = new GLCopyingRTTManager();
         log.logMessage("GL: Using framebuffer copy for rendering to textures (worst)");
         log.logMessage("GL: Warning: RenderTexture size is restricted to size of framebuffer. If you are on "
                        "Linux, consider using GLX instead of SDL.");
@@ -320,6 +332,10 @@ void GLRenderSystem::_switchContext(GLContext* context)
 
 void GLRenderSystem::_setRenderTarget(RenderTarget* target)
 {
+    // Still in the old target's context: a copying or PBuffer target reads its picture from there.
+    if (mActiveRenderTarget && mRTTManager)
+        mRTTManager->unbind(mActiveRenderTarget);
+
     mActiveRenderTarget = target;
     // No target: nothing to bind; the context and its state stay as they are.
     if (!target)
@@ -329,6 +345,9 @@ void GLRenderSystem::_setRenderTarget(RenderTarget* target)
     target->getCustomAttribute("GLCONTEXT", &newContext);
     if (newContext && mCurrentContext != newContext)
         _switchContext(newContext);
+
+    if (mRTTManager)
+        mRTTManager->bind(target);
 
     if (GLEW_EXT_framebuffer_sRGB)
     {

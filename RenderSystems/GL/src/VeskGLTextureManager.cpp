@@ -1,5 +1,6 @@
 #include "VeskGLTextureManager.h"
 
+#include "VeskGLRenderTexture.h"
 #include "VeskGLTexture.h"
 #include "VeskGLStateCache.h"
 #include "VeskRenderSystem.h"
@@ -69,12 +70,10 @@ PixelFormat GLTextureManager::getNativeFormat(TextureType, PixelFormat format, i
         return PF_A8R8G8B8;
     if (PixelUtil::isFloatingPoint(format) && !(caps && caps->hasCapability(CAP_TEXTURE_FLOAT)))
         return PF_A8R8G8B8;
+    // Render targets take what the render-to-texture strategy can draw into.
     if (usage & TU_RENDERTARGET)
-    {
-        // The render-to-texture manager's supported alternative for render targets goes
-        // here once that manager exists; until then the format is taken as it is.
-        return format;
-    }
+        if (GLRTTManager* rtt = GLRTTManager::getSingletonPtr())
+            return rtt->getSupportedAlternative(format);
     return format;
 }
 

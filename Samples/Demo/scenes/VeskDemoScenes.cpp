@@ -19,11 +19,13 @@
 namespace VeskDemo {
 
 std::unique_ptr<DemoScene> makeShowcaseScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makeSecurityCameraScene(Vesk::RenderSystem* rs);
 
 const std::vector<DemoSceneEntry>& demoScenes()
 {
     static const std::vector<DemoSceneEntry> scenes = {
         {"showcase", "VeskDemo.png", makeShowcaseScene},
+        {"camera", "VeskDemo-camera.png", makeSecurityCameraScene},
     };
     return scenes;
 }

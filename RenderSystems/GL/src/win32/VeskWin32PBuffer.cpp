@@ -11,27 +11,6 @@ namespace {
 const char* const kSource = " Win32PBuffer::createPBuffer";
 }
 
-void Win32PBuffer::channelFormat(PixelComponentType format, int& bits, bool& isFloat)
-{
-    static const struct { int bits; bool isFloat; } formats[PCT_COUNT] = {
-        {8, false},  // PCT_BYTE
-        {16, false}, // PCT_SHORT
-        {16, true},  // PCT_FLOAT16
-        {32, true},  // PCT_FLOAT32
-    };
-    static_assert(PCT_COUNT == 4, "one PBuffer format per component type");
-    if (static_cast<unsigned int>(format) < PCT_COUNT)
-    {
-        bits = formats[format].bits;
-        isFloat = formats[format].isFloat;
-    }
-    else
-    {
-        bits = 0;
-        isFloat = false;
-    }
-}
-
 Win32PBuffer::Win32PBuffer(PixelComponentType format, size_t width, size_t height)
     : GLPBuffer(format, width, height), mDeviceContext(0), mRenderingContext(0), mPBuffer(0), mContext(0)
 {
@@ -47,6 +26,28 @@ Win32PBuffer::~Win32PBuffer()
 
 GLContext* Win32PBuffer::getContext() { return mContext; }
 
+bool Win32PBuffer::choosePixelFormat(HDC dc, int bits, bool isFloat, int& format)
+{
+    // Double buffered: single-buffered formats with alpha are refused on some
+    // X servers behind WGL (Wine on a 24-bit screen ends the process on the first flush).
+    const int attribs[] = {WGL_RED_BITS_ARB,        bits,
+                           WGL_GREEN_BITS_ARB,      bits,
+                           WGL_BLUE_BITS_ARB,       bits,
+                           WGL_ALPHA_BITS_ARB,      bits,
+                           WGL_STENCIL_BITS_ARB,    1,
+                           WGL_DEPTH_BITS_ARB,      15,
+                           WGL_DRAW_TO_PBUFFER_ARB, GL_TRUE,
+                           WGL_SUPPORT_OPENGL_ARB,  GL_TRUE,
+                           WGL_DOUBLE_BUFFER_ARB,   GL_TRUE,
+                           WGL_PIXEL_TYPE_ARB,      isFloat ? WGL_TYPE_RGBA_FLOAT_ARB : WGL_TYPE_RGBA_ARB,
+                           0};
+    UINT count = 0;
+    format = 0;
+    if (!wglChoosePixelFormatARB || !wglChoosePixelFormatARB(dc, attribs, NULL, 1, &format, &count) || count == 0)
+        format = 0;
+    return format != 0;
+}
+
 void Win32PBuffer::createPBuffer()
 {
     int bits = 0;
@@ -61,24 +62,16 @@ void Win32PBuffer::createPBuffer()
     HDC currentDC = wglGetCurrentDC();
     HGLRC currentContext = wglGetCurrentContext();
 
-    // Double buffered: single-buffered formats with alpha are refused on some
-    // X servers behind WGL (Wine on a 24-bit screen ends the process on the first flush).
-    const int attribs[] = {WGL_RED_BITS_ARB,        bits,
-                           WGL_GREEN_BITS_ARB,      bits,
-                           WGL_BLUE_BITS_ARB,       bits,
-                           WGL_ALPHA_BITS_ARB,      bits,
-                           WGL_STENCIL_BITS_ARB,    1,
-                           WGL_DEPTH_BITS_ARB,      15,
-                           WGL_DRAW_TO_PBUFFER_ARB, GL_TRUE,
-                           WGL_SUPPORT_OPENGL_ARB,  GL_TRUE,
-                           WGL_DOUBLE_BUFFER_ARB,   GL_TRUE,
-                           WGL_PIXEL_TYPE_ARB,      isFloat ? WGL_TYPE_RGBA_FLOAT_ARB : WGL_TYPE_RGBA_ARB,
-                           0};
     int format = 0;
-    UINT count = 0;
-    if (!wglChoosePixelFormatARB || !wglChoosePixelFormatARB(currentDC, attribs, NULL, 1, &format, &count))
-        count = 0;
-    if (count == 0)
+    if (!choosePixelFormat(currentDC, bits, isFloat, format) && (bits != 8 || isFloat))
+    {
+        // Requires WGL_ARB_pixel_format_float and deep formats for the other types; without
+        // them the texture still gets what is drawn, at 8 bits per channel.
+        log.logMessage(" Win32PBuffer::No pixel format with bits=" + StringConverter::toString(bits) +
+                       " float=" + StringConverter::toString(isFloat) + "; using bits=8 float=false");
+        choosePixelFormat(currentDC, 8, false, format);
+    }
+    if (!format)
         VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "wglChoosePixelFormatARB() failed", kSource);
 
     const int query[] = {WGL_RED_BITS_ARB,   WGL_GREEN_BITS_ARB, WGL_BLUE_BITS_ARB,

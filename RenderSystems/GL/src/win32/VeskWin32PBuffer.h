@@ -15,11 +15,10 @@ public:
 
     GLContext* getContext() override;
 
-    /// Bits per channel and whether they are floating point, for a component type.
-    static void channelFormat(PixelComponentType format, int& bits, bool& isFloat);
-
 private:
     void createPBuffer();
+    /// The first PBuffer pixel format with these channels; false when there is none.
+    static bool choosePixelFormat(HDC dc, int bits, bool isFloat, int& format);
     void destroyPBuffer();
 
     HDC mDeviceContext;

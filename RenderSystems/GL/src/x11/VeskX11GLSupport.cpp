@@ -5,6 +5,7 @@
 #include "VeskLogManager.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
+#include "VeskX11PBuffer.h"
 #include "VeskX11Window.h"
 
 #include <X11/extensions/Xrandr.h>
@@ -52,7 +53,7 @@ bool hasWord(const String& list, const char* word)
 }
 
 X11GLSupport::X11GLSupport()
-    : GLWindowingSupport(kSource, "GLX"), mDisplay(0), mScreen(0), mHasSwapControl(false)
+    : GLWindowingSupport(kSource, "GLX"), mDisplay(0), mScreen(0), mHasSwapControl(false), mHasPBuffers(false)
 {
     // Background threads get contexts of their own on this display.
     XInitThreads();
@@ -97,6 +98,15 @@ void X11GLSupport::probeGLX()
     mHasHardwareGamma = hasWord(exts, "GLX_ARB_framebuffer_sRGB") || hasWord(exts, "GLX_EXT_framebuffer_sRGB");
     mHasSwapControl = hasWord(exts, "GLX_EXT_swap_control") || hasWord(exts, "GLX_MESA_swap_control") ||
                       hasWord(exts, "GLX_SGI_swap_control");
+
+    {
+        int count = 0;
+        const int pbufferAttribs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
+        GLXFBConfig* configs = glXChooseFBConfig(mDisplay, mScreen, pbufferAttribs, &count);
+        mHasPBuffers = count > 0;
+        if (configs)
+            XFree(configs);
+    }
 
     if (mHasMultisample)
     {
@@ -165,6 +175,11 @@ RenderWindow* X11GLSupport::newWindow(const String& name, unsigned int width, un
                                       bool fullScreen, const NameValuePairList* miscParams)
 {
     return createNewWindow(new X11Window(*this), name, width, height, fullScreen, miscParams);
+}
+
+GLPBuffer* X11GLSupport::createPBuffer(PixelComponentType format, size_t width, size_t height)
+{
+    return new X11PBuffer(*this, format, width, height);
 }
 
 void* X11GLSupport::getProcAddress(const String& procname)

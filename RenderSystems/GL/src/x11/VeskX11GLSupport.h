@@ -27,11 +27,11 @@ public:
     RenderWindow* newWindow(const String& name, unsigned int width, unsigned int height, bool fullScreen,
                             const NameValuePairList* miscParams = 0) override;
     void* getProcAddress(const String& procname) override;
-    /// No X11 PBuffers yet: claiming them would pick a render-to-texture path that cannot run.
-    bool supportsPBuffers() override { return false; }
+    /// Whether the server offers PBuffer configurations (GLX 1.3).
+    bool supportsPBuffers() override { return mHasPBuffers; }
+    GLPBuffer* createPBuffer(PixelComponentType format, size_t width, size_t height) override;
     void initialiseExtensions() override;
     unsigned int getDisplayMonitorCount() const override;
-
 
     /** The best frame-buffer configuration for a window, or null: RGBA, double
         buffered, depth 24/stencil 8 when asked, `multisample` samples and sRGB
@@ -50,6 +50,7 @@ private:
     Display* mDisplay;
     int mScreen;
     bool mHasSwapControl;
+    bool mHasPBuffers;
     mutable std::vector<X11Monitor> mMonitors;
 };
 
