@@ -228,6 +228,10 @@ int main(int argc, char** argv)
             const unsigned long vCalls = countGLCalls([&] { b.engineFrame(); });
             const unsigned long rCalls = countGLCalls([&] { b.rawFrame(); });
             report.add(caseName, "GL calls/draw", double(vCalls) / n, double(rCalls) / n);
+            char goal[200];
+            std::snprintf(goal, sizeof(goal), "%s: the engine's own code costs %.0f instructions per draw (goal: at most 600): %s.",
+                          caseName.c_str(), double(vesk.engine) / n, vesk.engine <= 600.0 * n ? "met" : "not met");
+            report.note(goal);
             continue;
         }
 

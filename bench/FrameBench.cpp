@@ -352,6 +352,18 @@ int main(int argc, char** argv)
             report.add(caseName, "instructions outside the draw calls/batch", v.outsideDraws() / n,
                        r.outsideDraws() / n);
             report.add(caseName, "engine's own instructions/batch (RenderSystem_GL, VeskMain)", v.engine / n, 0);
+            const double outside = double(v.outsideDraws()) / double(r.outsideDraws());
+            char goal[200];
+            std::snprintf(goal, sizeof(goal), "%s: instructions outside the draw calls %.2f x raw (goal: within 1.3 x): %s.",
+                          caseName.c_str(), outside, outside <= 1.3 ? "met" : "not met");
+            report.note(goal);
+            if (sorted)
+            {
+                const double calls = double(vCalls) / double(rCalls);
+                std::snprintf(goal, sizeof(goal), "%s: GL calls per batch %.2f x raw (goal: within 1.2 x): %s.",
+                              caseName.c_str(), calls, calls <= 1.2 ? "met" : "not met");
+                report.note(goal);
+            }
             continue;
         }
         const int runs = opt.quick ? 3 : 41;

@@ -141,6 +141,10 @@ int main(int argc, char** argv)
         });
         report.add("initialise to first window", "instructions", double(vUp), double(rUp));
         report.add("shutdown", "instructions", double(vDown), double(rDown));
+        char goal[200];
+        std::snprintf(goal, sizeof(goal), "Bring-up %.2f x bare context creation (goal: at most 1.3 x): %s.",
+                      double(vUp) / double(rUp), vUp <= 1.3 * rUp ? "met" : "not met");
+        report.note(goal);
         report.print();
         return 0;
     }
