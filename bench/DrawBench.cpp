@@ -65,12 +65,8 @@ struct Batch
         op.useIndexes = true;
         op.operationType = RenderOperation::OT_TRIANGLE_LIST;
 
-        glGenBuffersARB(1, &rawVbo);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, rawVbo);
-        glBufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof(kQuad), kQuad, GL_STATIC_DRAW_ARB);
-        glGenBuffersARB(1, &rawIbo);
-        glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, rawIbo);
-        glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof(kQuadIndexes), kQuadIndexes, GL_STATIC_DRAW_ARB);
+        rawVbo = rawBuffer(GL_ARRAY_BUFFER_ARB, sizeof(kQuad), kQuad);
+        rawIbo = rawBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof(kQuadIndexes), kQuadIndexes);
     }
     ~Batch()
     {

@@ -75,12 +75,8 @@ struct Mesh
         op.useIndexes = true;
         op.operationType = RenderOperation::OT_TRIANGLE_LIST;
 
-        glGenBuffersARB(1, &rawVbo);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, rawVbo);
-        glBufferDataARB(GL_ARRAY_BUFFER_ARB, verts.size() * sizeof(Vertex), verts.data(), GL_STATIC_DRAW_ARB);
-        glGenBuffersARB(1, &rawIbo);
-        glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, rawIbo);
-        glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, idx.size() * 2, idx.data(), GL_STATIC_DRAW_ARB);
+        rawVbo = rawBuffer(GL_ARRAY_BUFFER_ARB, verts.size() * sizeof(Vertex), verts.data());
+        rawIbo = rawBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, idx.size() * 2, idx.data());
     }
     ~Mesh()
     {

@@ -143,6 +143,15 @@ void Engine::bringUp(unsigned width, unsigned height)
     window = root->createRenderWindow("bench", width, height, false);
 }
 
+GLuint rawBuffer(GLenum target, size_t bytes, const void* data)
+{
+    GLuint name = 0;
+    glGenBuffersARB(1, &name);
+    glBindBufferARB(target, name);
+    glBufferDataARB(target, static_cast<GLsizeiptrARB>(bytes), data, GL_STATIC_DRAW_ARB);
+    return name;
+}
+
 // ---- timing and instructions --------------------------------------------------
 
 double median(std::vector<double> v)

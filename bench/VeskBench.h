@@ -43,6 +43,9 @@ struct Engine
     void bringUp(unsigned width = 16, unsigned height = 16);
 };
 
+/// A buffer object of `bytes` bytes filled from `data` (the raw baselines' meshes).
+GLuint rawBuffer(GLenum target, size_t bytes, const void* data);
+
 // ---- allocation counting ----------------------------------------------------
 // malloc, calloc, realloc and the aligned forms are replaced in the benchmark binary
 // and exported, so calls from every module (operator new in libstdc++, the engine,

@@ -319,6 +319,8 @@ private:
     }
 
     Record& rec() { return *mRecord; }
+    /// The idiom for a call that sets the front and the back face at once.
+    template <typename T, typename Send> void updateBothFaces(Cached<T> StencilFace::*field, const T& value, Send&& send);
     void sendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
     void sendMatrixMode(GLenum mode);
     void sendActiveTexture(size_t unit);

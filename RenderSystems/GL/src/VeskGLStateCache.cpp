@@ -386,64 +386,38 @@ void GLStateCache::colorMask(bool r, bool g, bool b, bool a)
     }
 }
 
-void GLStateCache::stencilMask(GLuint mask)
+template <typename T, typename Send>
+void GLStateCache::updateBothFaces(Cached<T> StencilFace::*field, const T& value, Send&& send)
 {
     // One call sets both faces: known for both only when both match.
-    Record& r = rec();
-    const bool same = r.stencil[0].mask.known && r.stencil[1].mask.known && r.stencil[0].mask.value == mask &&
-                      r.stencil[1].mask.value == mask;
-    if (!same)
+    Cached<T>& front = rec().stencil[0].*field;
+    Cached<T>& back = rec().stencil[1].*field;
+    if (!(front.known && back.known && front.value == value && back.value == value))
     {
-        glStencilMask(mask);
+        send();
         ++mCallsSent;
-        for (StencilFace& f : r.stencil)
-        {
-            f.mask.value = mask;
-            f.mask.known = true;
-        }
+        front.value = back.value = value;
+        front.known = back.known = true;
     }
     if (mCheck)
         checkStencil();
+}
+
+void GLStateCache::stencilMask(GLuint mask)
+{
+    updateBothFaces(&StencilFace::mask, mask, [&] { glStencilMask(mask); });
 }
 
 void GLStateCache::stencilFunc(GLenum func, GLint ref, GLuint mask)
 {
-    Record& r = rec();
-    const std::array<GLint, 3> v{GLint(func), ref, GLint(mask)};
-    const bool same = r.stencil[0].func.known && r.stencil[1].func.known && r.stencil[0].func.value == v &&
-                      r.stencil[1].func.value == v;
-    if (!same)
-    {
-        glStencilFunc(func, ref, mask);
-        ++mCallsSent;
-        for (StencilFace& f : r.stencil)
-        {
-            f.func.value = v;
-            f.func.known = true;
-        }
-    }
-    if (mCheck)
-        checkStencil();
+    updateBothFaces(&StencilFace::func, std::array<GLint, 3>{GLint(func), ref, GLint(mask)},
+                    [&] { glStencilFunc(func, ref, mask); });
 }
 
 void GLStateCache::stencilOp(GLenum fail, GLenum zfail, GLenum zpass)
 {
-    Record& r = rec();
-    const std::array<GLenum, 3> v{fail, zfail, zpass};
-    const bool same = r.stencil[0].op.known && r.stencil[1].op.known && r.stencil[0].op.value == v &&
-                      r.stencil[1].op.value == v;
-    if (!same)
-    {
-        glStencilOp(fail, zfail, zpass);
-        ++mCallsSent;
-        for (StencilFace& f : r.stencil)
-        {
-            f.op.value = v;
-            f.op.known = true;
-        }
-    }
-    if (mCheck)
-        checkStencil();
+    updateBothFaces(&StencilFace::op, std::array<GLenum, 3>{fail, zfail, zpass},
+                    [&] { glStencilOp(fail, zfail, zpass); });
 }
 
 void GLStateCache::stencilMaskSeparate(GLenum face, GLuint mask)
