@@ -3,11 +3,14 @@
 // the bare GLX bring-up an application would write by hand, in the same run.
 // Each run opens its own display connection first, as the engine does when its module is
 // loaded; shutdown (the engine's Root going, the bare context and connection closed) is
-// timed as well.
+// timed as well. The same bring-up with framebuffer copies chosen shows what the frame
+// buffer object format probe adds.
 //
 // Usage: StartupBench [--quick]   (needs DISPLAY; --quick runs few times, for callgrind)
 
 #include "VeskBench.h"
+
+#include "VeskRenderSystem.h"
 
 #include <GL/glew.h>
 #include <GL/glx.h>
@@ -20,6 +23,10 @@
 using namespace VeskBench;
 
 namespace {
+
+const char kProbeRow[] = "with the FBO format probe / without (Copy)";
+const char kProbeNote[] = "The probe row compares two engine bring-ups: frame buffer objects (the default, with the "
+                          "format probe) against framebuffer copies (no probe); its ratio is the probe's share.";
 
 /// The least GLX program that ends with a current context on a mapped window and GLEW loaded.
 struct BareGLX
@@ -132,6 +139,12 @@ int main(int argc, char** argv)
         std::unique_ptr<Engine> e(new Engine("StartupBench.log"));
         uint64_t vUp = instructions("startup vesk", [&] { e->bringUp(); });
         uint64_t vDown = instructions("shutdown vesk", [&] { e.reset(); });
+        uint64_t noProbe = 0;
+        {
+            Engine copy("StartupBench.log");
+            copy.rs->setConfigOption("RTT Preferred Mode", "Copy");
+            noProbe = instructions("startup vesk without probe", [&] { copy.bringUp(); });
+        }
         BareGLX bare;
         bare.open();
         uint64_t rUp = instructions("startup raw", [&] { bare.up(); });
@@ -141,16 +154,18 @@ int main(int argc, char** argv)
         });
         report.add("initialise to first window", "instructions", double(vUp), double(rUp));
         report.add("shutdown", "instructions", double(vDown), double(rDown));
+        report.add(kProbeRow, "instructions", double(vUp), double(noProbe));
         char goal[200];
         std::snprintf(goal, sizeof(goal), "Bring-up %.2f x bare context creation (goal: at most 1.3 x): %s.",
                       double(vUp) / double(rUp), vUp <= 1.3 * rUp ? "met" : "not met");
         report.note(goal);
+        report.note(kProbeNote);
         report.print();
         return 0;
     }
 
     const int runs = opt.quick ? 3 : 15;
-    std::vector<double> vesk, raw, vDown, rDown;
+    std::vector<double> vesk, raw, vDown, rDown, noProbe;
     unsigned long vAllocs = 0, rAllocs = 0;
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::time_point a, Clock::time_point b) {
@@ -171,6 +186,14 @@ int main(int argc, char** argv)
             vesk.push_back(ms(t0, t1));
             vDown.push_back(ms(t1, t2));
         }
+        {
+            // The same bring-up with framebuffer copies chosen: no frame buffer object manager, no probe.
+            Engine e("StartupBench.log");
+            e.rs->setConfigOption("RTT Preferred Mode", "Copy");
+            auto t0 = Clock::now();
+            e.bringUp();
+            noProbe.push_back(ms(t0, Clock::now()));
+        }
         BareGLX bare;
         bare.open();
         auto t0 = Clock::now();
@@ -189,6 +212,8 @@ int main(int argc, char** argv)
     report.add("shutdown", "ms (median)", median(vDown), median(rDown));
     if (hookWorks)
         report.add("initialise to first window", "heap allocations", double(vAllocs), double(rAllocs));
+    report.add(kProbeRow, "ms (median)", median(vesk), median(noProbe));
+    report.note(kProbeNote);
     report.print();
     return 0;
 }

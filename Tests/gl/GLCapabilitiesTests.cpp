@@ -8,6 +8,7 @@
 #include "VeskException.h"
 #include "VeskGLCapabilities.h"
 #include "VeskGLEntryPoints.h"
+#include "VeskGLFBORenderTexture.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskGLSupport.h"
 #include "VeskRenderWindow.h"
@@ -57,8 +58,7 @@ const char* const kCopyLines[] = {
     "GLX instead of SDL."};
 const char kFBOLine[] = "GL: Using GL_EXT_framebuffer_object for rendering to textures (best)";
 const char kPBufferLine[] = "GL: Using PBuffers for rendering to textures";
-const char kFBOStandInLine[] =
-    "GL: Frame buffer objects are not drawn into yet; render textures are copied from the framebuffer meanwhile";
+const char kValidFBOTargetsPrefix[] = "[GL] : Valid FBO targets ";
 
 }
 
@@ -143,16 +143,22 @@ TEST(MesaCapabilities, BringUpReportsWhatTheDriverOffers)
     const int buffers = e.log->indexOf("GL: Hardware buffers: GL buffer objects");
     const int rtt = e.log->indexOf("GL: Render to texture: frame buffer objects, up to " +
                                    std::to_string(caps.getNumMultiRenderTargets()) + " targets");
+    int probed = -1;
+    for (size_t i = 0; i < e.log->texts().size() && probed < 0; ++i)
+        if (startsWith(e.log->texts()[i], kValidFBOTargetsPrefix))
+            probed = static_cast<int>(i);
     EXPECT_GE(glsl, 0);
     EXPECT_GT(fbo, glsl);
-    EXPECT_GT(logged, fbo);
+    EXPECT_GT(probed, fbo) << "the frame buffer object manager probes the formats after saying it is used";
+    EXPECT_GT(logged, probed);
     EXPECT_GT(buffers, logged);
     EXPECT_GT(rtt, buffers);
     EXPECT_TRUE(e.log->contains(" * Frame buffer objects: yes"));
     std::vector<String> lines = glLines(*e.log);
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[1], kFBOStandInLine);
-    EXPECT_TRUE(startsWith(lines[4], "GL: Program syntaxes: arbfp1 arbvp1 glsl")) << lines[4];
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], kFBOLine);
+    EXPECT_TRUE(startsWith(lines[3], "GL: Program syntaxes: arbfp1 arbvp1 glsl")) << lines[3];
+    EXPECT_NE(dynamic_cast<GLFBOManager*>(glrs(e)->_getRTTManager()), nullptr);
     EXPECT_EQ(e.log->indexOf(kCopyLines[0]), -1);
 }
 

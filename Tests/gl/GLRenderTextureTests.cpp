@@ -9,6 +9,7 @@
 #include "VeskTestSupport.h"
 
 #include "VeskDriverSeam.h"
+#include "VeskTestPictures.h"
 #include "VeskException.h"
 #include "VeskGLHardwarePixelBuffer.h"
 #include "VeskGLPBRenderTexture.h"
@@ -35,63 +36,6 @@ GLRenderSystem* glrs(Engine& e) { return static_cast<GLRenderSystem*>(e.rs); }
 int gFramebufferCalls = 0;
 void GLAPIENTRY noBindFramebuffer(GLenum, GLuint) { ++gFramebufferCalls; }
 void GLAPIENTRY noGenFramebuffers(GLsizei, GLuint*) { ++gFramebufferCalls; }
-
-/// 0xAARRGGBB of a colour with components 0 or 1.
-uint32 argb(const ColourValue& c)
-{
-    auto b = [](float v) { return static_cast<uint32>(v * 255.0f + 0.5f); };
-    return b(c.a) << 24 | b(c.r) << 16 | b(c.g) << 8 | b(c.b);
-}
-
-const ColourValue kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1), kBlue(0, 0, 1, 1), kYellow(1, 1, 0, 1),
-    kCyan(0, 1, 1, 1), kMagenta(1, 0, 1, 1), kWhite(1, 1, 1, 1);
-
-/** Draws the known picture into a render target: `background` everywhere, `corner` in
-    the top-left quarter, through the engine's own frame (viewports cleared in order). */
-void paint(RenderTarget* rt, const ColourValue& background, const ColourValue& corner)
-{
-    rt->removeAllViewports();
-    rt->addViewport(0)->setBackgroundColour(background);
-    rt->addViewport(1, 0, 0, 0.5f, 0.5f)->setBackgroundColour(corner);
-    rt->update(false);
-}
-
-/// One level of a texture as 0xAARRGGBB words, rows in texture order (row 0 first).
-std::vector<uint32> readLevel(GLenum bindTarget, GLenum imageTarget, GLuint name, size_t w, size_t h, size_t d)
-{
-    std::vector<uint32> px(w * h * d, 0xDEADBEEF);
-    glBindTexture(bindTarget, name);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glGetTexImage(imageTarget, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
-    return px;
-}
-
-/// Where the picture of `paint` is wrong, as text (empty when right).
-String checkPicture(const uint32* px, size_t w, size_t h, uint32 background, uint32 corner)
-{
-    std::ostringstream out;
-    const size_t probes[][2] = {{0, 0}, {w / 2 - 1, h / 2 - 1}, {w / 2, 0}, {0, h / 2}, {w - 1, h - 1},
-                                {w / 2, h / 2}, {w - 1, 0}, {0, h - 1}};
-    for (const auto& p : probes)
-    {
-        const size_t x = p[0], y = p[1];
-        const uint32 want = (x < w / 2 && y < h / 2) ? corner : background;
-        const uint32 got = px[y * w + x];
-        if (got != want)
-            out << "(" << x << ", " << y << ") is " << std::hex << got << ", not " << want << std::dec << "; ";
-    }
-    return out.str();
-}
-
-/// Writes a picture that failed its check, for looking at.
-void keep(const String& name, const std::vector<uint32>& px, size_t w, size_t h)
-{
-    std::vector<unsigned char> rgb;
-    for (uint32 p : px)
-        rgb.insert(rgb.end(), {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                               static_cast<unsigned char>(p)});
-    writeFile(artifactPath(name + ".png"), encodePNG(static_cast<int>(w), static_cast<int>(h), 3, rgb.data()));
-}
 
 class RenderTextures : public ::testing::Test
 {

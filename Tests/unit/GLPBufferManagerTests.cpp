@@ -267,6 +267,29 @@ TEST_F(PBufferManager, ContextsBySizeAndType)
     EXPECT_EQ(entry(PCT_BYTE).refCount, 3u) << "counted even when drawn in the window";
 }
 
+TEST_F(PBufferManager, ThePrimaryWindowMayGoBeforeTheRenderTextures)
+{
+    // A window of its own, really deleted: a pointer kept to it would be read after free.
+    std::unique_ptr<FakeWindow> primary(new FakeWindow(640, 480));
+    manager.reset();
+    manager.reset(new GLPBRTTManager(&support, primary.get()));
+    auto fits = make(64, 64, PF_A8R8G8B8);
+    EXPECT_EQ(contextOf(*fits), &primary->context);
+
+    FakeWindow other(8, 8);
+    manager->_notifyTargetDetached(&other);
+    EXPECT_EQ(manager->getMainWindow(), primary.get()) << "another target going changes nothing";
+
+    manager->_notifyTargetDetached(primary.get());
+    primary.reset();
+    EXPECT_EQ(manager->getMainWindow(), nullptr);
+    EXPECT_EQ(manager->getMainContext(), nullptr);
+    EXPECT_EQ(contextOf(*fits), entry(PCT_BYTE).pbuffer->getContext()) << "drawn in its PBuffer from now on";
+    auto later = make(32, 32, PF_A8R8G8B8);
+    EXPECT_EQ(contextOf(*later), entry(PCT_BYTE).pbuffer->getContext());
+    EXPECT_EQ(entry(PCT_BYTE).refCount, 2u);
+}
+
 TEST_F(PBufferManager, RenderTexturesAnswerTargetAndContextOnly)
 {
     auto rt = make(32, 32, PF_A8R8G8B8);

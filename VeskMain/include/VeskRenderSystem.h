@@ -218,9 +218,14 @@ public:
     /// What the device reported, whatever is in use.
     const RenderSystemCapabilities* getRealCapabilities() const { return mRealCapabilities; }
 
-    /// Updates every auto-updated active target.
+    /** Updates every auto-updated active target, render textures before windows. Targets
+        other than windows are swapped right after their update (for a multisampled render
+        texture that is its resolve); `swapBuffers` says whether windows are too. */
     virtual void _updateAllRenderTargets(bool swapBuffers = true);
+    /// Swaps the windows among the auto-updated active targets.
     virtual void _swapAllRenderTargetBuffers(bool waitForVsync = true);
+    /// The active, auto-updated targets in the order they are updated (by priority, then name).
+    std::vector<RenderTarget*> _getUpdateOrder() const;
 
     void setWaitForVerticalBlank(bool enabled) { mVSync = enabled; }
     bool getWaitForVerticalBlank() const { return mVSync; }

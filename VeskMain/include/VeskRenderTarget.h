@@ -20,6 +20,14 @@ public:
     virtual void viewportRender(Viewport*) {}
 };
 
+/** The order in which the render system updates its targets each frame: lower first.
+    Render textures come before windows, so a window shows this frame's pictures. */
+enum RenderTargetPriority
+{
+    RTP_RENDER_TEXTURE = 2,
+    RTP_DEFAULT = 4
+};
+
 /// Something the render system draws into: a window, a render texture, several targets at once.
 class _VeskExport RenderTarget : public AllocatedObject
 {
@@ -63,6 +71,9 @@ public:
     bool isAutoUpdated() const { return mAutoUpdate; }
     void setAutoUpdated(bool autoUpdate) { mAutoUpdate = autoUpdate; }
     virtual bool isPrimary() const { return false; }
+    /// When the render system updates this target in a frame (RenderTargetPriority: lower first).
+    unsigned char getPriority() const { return mPriority; }
+    void setPriority(unsigned char priority) { mPriority = priority; }
 
     /// Platform objects by name ("GLCONTEXT", "WINDOW", ...); unknown names leave data untouched.
     virtual void getCustomAttribute(const String& name, void* data);
@@ -91,6 +102,7 @@ protected:
     unsigned int mFSAA;
     String mFSAAHint;
     unsigned int mFrameCount;
+    unsigned char mPriority;
     std::map<int, Viewport*> mViewports;
     std::vector<RenderTargetListener*> mListeners;
 };

@@ -37,9 +37,30 @@ protected:
 class _VeskExport MultiRenderTarget : public RenderTarget
 {
 public:
-    explicit MultiRenderTarget(const String& name) { mName = name; }
+    typedef std::vector<RenderTexture*> BoundSurfaceList;
+
+    explicit MultiRenderTarget(const String& name);
     ~MultiRenderTarget() override;
     bool requiresTextureFlipping() const override { return true; }
+
+    /** Writes the render texture's surface at an attachment. The list of bound surfaces
+        grows with empty entries up to it; a surface the render system refuses is not kept. */
+    virtual void bindSurface(size_t attachment, RenderTexture* target);
+    /// Takes the surface off an attachment.
+    virtual void unbindSurface(size_t attachment);
+    /// The render textures by attachment; null where none is bound.
+    const BoundSurfaceList& getBoundSurfaceList() const { return mBoundSurfaces; }
+    /// The render texture at an attachment, null when none.
+    RenderTexture* getBoundSurface(size_t attachment) const;
+
+    /// Several surfaces have no one picture to read: refused.
+    void copyContentsToMemory(const PixelBox& dst, FrameBuffer buffer = FB_AUTO) override;
+
+protected:
+    virtual void bindSurfaceImpl(size_t attachment, RenderTexture* target) = 0;
+    virtual void unbindSurfaceImpl(size_t attachment) = 0;
+
+    BoundSurfaceList mBoundSurfaces;
 };
 
 }

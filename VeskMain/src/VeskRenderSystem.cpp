@@ -152,22 +152,34 @@ RenderTarget* RenderSystem::detachRenderTarget(const String& name)
     return rt;
 }
 
-void RenderSystem::_updateAllRenderTargets(bool swapBuffers)
+std::vector<RenderTarget*> RenderSystem::_getUpdateOrder() const
 {
-    // Copy first: a listener may create or destroy targets.
+    // By priority (render textures before the windows that show them), by name within one.
     std::vector<RenderTarget*> targets;
-    for (auto& kv : mRenderTargets)
+    for (const auto& kv : mRenderTargets)
         if (kv.second && kv.second->isActive() && kv.second->isAutoUpdated())
             targets.push_back(kv.second);
-    for (RenderTarget* t : targets)
-        t->update(swapBuffers);
+    std::stable_sort(targets.begin(), targets.end(), [](const RenderTarget* a, const RenderTarget* b) {
+        return a->getPriority() < b->getPriority();
+    });
+    return targets;
+}
+
+void RenderSystem::_updateAllRenderTargets(bool swapBuffers)
+{
+    // A copy: a listener may create or destroy targets. Off-screen targets are swapped as
+    // soon as they are drawn: their swap is no flip but what makes the picture usable (a
+    // multisample resolve), and the windows drawn after them show it in this frame.
+    for (RenderTarget* t : _getUpdateOrder())
+        t->update(swapBuffers || !dynamic_cast<RenderWindow*>(t));
 }
 
 void RenderSystem::_swapAllRenderTargetBuffers(bool waitForVsync)
 {
-    for (auto& kv : mRenderTargets)
-        if (kv.second && kv.second->isActive() && kv.second->isAutoUpdated())
-            kv.second->swapBuffers(waitForVsync);
+    // Off-screen targets were swapped when they were updated.
+    for (RenderTarget* t : _getUpdateOrder())
+        if (dynamic_cast<RenderWindow*>(t))
+            t->swapBuffers(waitForVsync);
 }
 
 void RenderSystem::_setTextureUnitSettings(size_t unit, TextureUnitState& tl)

@@ -24,7 +24,7 @@ namespace Vesk {
 
 RenderTarget::RenderTarget()
     : mWidth(0), mHeight(0), mColourDepth(0), mIsDepthBuffered(true), mActive(true), mAutoUpdate(true),
-      mHwGamma(false), mFSAA(0), mFrameCount(0)
+      mHwGamma(false), mFSAA(0), mFrameCount(0), mPriority(RTP_DEFAULT)
 {
 }
 

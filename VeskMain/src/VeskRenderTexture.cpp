@@ -5,10 +5,12 @@
 
 namespace Vesk {
 
-RenderTexture::RenderTexture() : mBuffer(0), mZOffset(0) {}
+RenderTexture::RenderTexture() : mBuffer(0), mZOffset(0) { mPriority = RTP_RENDER_TEXTURE; }
 
 RenderTexture::RenderTexture(HardwarePixelBuffer* buffer, size_t zoffset) : mBuffer(buffer), mZOffset(zoffset)
 {
+    // Drawn before the windows that show it.
+    mPriority = RTP_RENDER_TEXTURE;
     if (!buffer)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "A render texture needs a pixel buffer",
                     "RenderTexture::RenderTexture");
@@ -43,6 +45,48 @@ PixelFormat RenderTexture::suggestPixelFormat() const
     return mBuffer ? mBuffer->getFormat() : RenderTarget::suggestPixelFormat();
 }
 
+MultiRenderTarget::MultiRenderTarget(const String& name)
+{
+    mName = name;
+    // Drawn before the windows that show its textures.
+    mPriority = RTP_RENDER_TEXTURE;
+}
+
 MultiRenderTarget::~MultiRenderTarget() {}
+
+void MultiRenderTarget::bindSurface(size_t attachment, RenderTexture* target)
+{
+    if (mBoundSurfaces.size() <= attachment)
+        mBoundSurfaces.resize(attachment + 1, 0);
+    RenderTexture* previous = mBoundSurfaces[attachment];
+    mBoundSurfaces[attachment] = target;
+    try
+    {
+        bindSurfaceImpl(attachment, target);
+    }
+    catch (...)
+    {
+        mBoundSurfaces[attachment] = previous;
+        throw;
+    }
+}
+
+void MultiRenderTarget::unbindSurface(size_t attachment)
+{
+    if (attachment < mBoundSurfaces.size())
+        mBoundSurfaces[attachment] = 0;
+    unbindSurfaceImpl(attachment);
+}
+
+RenderTexture* MultiRenderTarget::getBoundSurface(size_t attachment) const
+{
+    return attachment < mBoundSurfaces.size() ? mBoundSurfaces[attachment] : 0;
+}
+
+void MultiRenderTarget::copyContentsToMemory(const PixelBox&, FrameBuffer)
+{
+    VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Cannot get MultiRenderTargets pixels",
+                "MultiRenderTarget::copyContentsToMemory");
+}
 
 }

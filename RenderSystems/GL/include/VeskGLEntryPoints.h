@@ -15,6 +15,10 @@ void chooseGLEntryPoints(const RenderSystemCapabilities& caps, int renderToTextu
 void useCoreBufferObjectEntryPoints();
 /// Points the loader's ARB occlusion-query entry points at the GL 1.5 core ones.
 void useCoreOcclusionQueryEntryPoints();
+/// Points the loader's EXT frame-buffer-object entry points at the core ones.
+void useCoreFramebufferEntryPoints();
+/// Points the loader's EXT blit and multisample render-buffer entry points at the core ones.
+void useCoreFramebufferBlitEntryPoints();
 
 }
 

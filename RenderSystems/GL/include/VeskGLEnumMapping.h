@@ -33,6 +33,9 @@ GLenum getPolygonMode(PolygonMode mode);
 /// GL_FLAT for flat shading, GL_SMOOTH for the others.
 GLenum getShadeModel(ShadeOptions so);
 
+/// The name of a frame buffer status ("GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT"); unknown values in hex.
+String getFramebufferStatusName(GLenum status);
+
 }
 
 #endif

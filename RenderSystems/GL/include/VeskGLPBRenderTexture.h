@@ -57,6 +57,12 @@ public:
     /// The context a render texture of this type and size is drawn in.
     GLContext* getContextFor(PixelComponentType type, size_t width, size_t height);
 
+    /** A target leaves the render system. When it is the primary window, render textures are
+        drawn in their PBuffers from then on: the window's size and context are gone with it. */
+    void _notifyTargetDetached(RenderTarget* target);
+    /// The primary window while it lives, else null.
+    RenderTarget* getMainWindow() const { return mMainWindow; }
+
     const PBufferEntry& getPBufferEntry(PixelComponentType type) const { return mPBuffers[type]; }
     GLContext* getMainContext() const { return mMainContext; }
 

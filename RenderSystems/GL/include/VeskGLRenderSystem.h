@@ -43,6 +43,8 @@ public:
     using RenderSystem::destroyRenderWindow;
     /// Deletes the window if it is one of this render system's targets.
     void destroyRenderWindow(RenderWindow* window);
+    /// Every way a target leaves goes through here, so the render-to-texture manager hears of it.
+    RenderTarget* detachRenderTarget(const String& name) override;
 
     String getErrorDescription(long errorNumber) const override;
 

@@ -44,6 +44,35 @@ void useCoreOcclusionQueryEntryPoints()
     redirect(__glewIsQueryARB, __glewIsQuery);
 }
 
+void useCoreFramebufferEntryPoints()
+{
+    // Requires GL_ARB_framebuffer_object or GL 3.0: the same calls under core names.
+    redirect(__glewBindFramebufferEXT, __glewBindFramebuffer);
+    redirect(__glewBindRenderbufferEXT, __glewBindRenderbuffer);
+    redirect(__glewCheckFramebufferStatusEXT, __glewCheckFramebufferStatus);
+    redirect(__glewDeleteFramebuffersEXT, __glewDeleteFramebuffers);
+    redirect(__glewDeleteRenderbuffersEXT, __glewDeleteRenderbuffers);
+    redirect(__glewFramebufferRenderbufferEXT, __glewFramebufferRenderbuffer);
+    redirect(__glewFramebufferTexture1DEXT, __glewFramebufferTexture1D);
+    redirect(__glewFramebufferTexture2DEXT, __glewFramebufferTexture2D);
+    redirect(__glewFramebufferTexture3DEXT, __glewFramebufferTexture3D);
+    redirect(__glewGenFramebuffersEXT, __glewGenFramebuffers);
+    redirect(__glewGenRenderbuffersEXT, __glewGenRenderbuffers);
+    redirect(__glewGenerateMipmapEXT, __glewGenerateMipmap);
+    redirect(__glewGetFramebufferAttachmentParameterivEXT, __glewGetFramebufferAttachmentParameteriv);
+    redirect(__glewGetRenderbufferParameterivEXT, __glewGetRenderbufferParameteriv);
+    redirect(__glewIsFramebufferEXT, __glewIsFramebuffer);
+    redirect(__glewIsRenderbufferEXT, __glewIsRenderbuffer);
+    redirect(__glewRenderbufferStorageEXT, __glewRenderbufferStorage);
+}
+
+void useCoreFramebufferBlitEntryPoints()
+{
+    // Requires GL_ARB_framebuffer_object or GL 3.0 (multisampled render buffers and the resolve blit).
+    redirect(__glewBlitFramebufferEXT, __glewBlitFramebuffer);
+    redirect(__glewRenderbufferStorageMultisampleEXT, __glewRenderbufferStorageMultisample);
+}
+
 void chooseGLEntryPoints(const RenderSystemCapabilities& caps, int renderToTextureMode)
 {
     // Buffer objects in core GL 1.5 without the ARB extension.
@@ -53,6 +82,15 @@ void chooseGLEntryPoints(const RenderSystemCapabilities& caps, int renderToTextu
     // Occlusion queries in core GL 1.5 without the ARB extension.
     if (caps.hasCapability(CAP_HWOCCLUSION) && caps.hasCapability(CAP_GL1_5_NOHWOCCLUSION))
         useCoreOcclusionQueryEntryPoints();
+
+    // Frame buffer objects of GL_ARB_framebuffer_object / GL 3.0 behind the EXT names the
+    // render-to-texture code calls, where the driver lacks the EXT extensions themselves.
+    if (caps.hasCapability(CAP_FBO) && !GLEW_EXT_framebuffer_object &&
+        (GLEW_ARB_framebuffer_object || GLEW_VERSION_3_0))
+        useCoreFramebufferEntryPoints();
+    if (!(GLEW_EXT_framebuffer_blit && GLEW_EXT_framebuffer_multisample) &&
+        (GLEW_ARB_framebuffer_object || GLEW_VERSION_3_0))
+        useCoreFramebufferBlitEntryPoints();
 
     if (renderToTextureMode == 0 && caps.hasCapability(CAP_FBO))
     {

@@ -138,4 +138,35 @@ GLenum getPolygonMode(PolygonMode mode)
 
 GLenum getShadeModel(ShadeOptions so) { return so == SO_FLAT ? GL_FLAT : GL_SMOOTH; }
 
+String getFramebufferStatusName(GLenum status)
+{
+    struct Name
+    {
+        GLenum status;
+        const char* name;
+    };
+    static const Name names[] = {
+        {GL_FRAMEBUFFER_COMPLETE_EXT, "GL_FRAMEBUFFER_COMPLETE_EXT"},
+        {GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT, "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT"},
+        {GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT, "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT"},
+        {GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT, "GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT"},
+        {GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT, "GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT"},
+        {GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT, "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT"},
+        {GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER_EXT, "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER_EXT"},
+        {GL_FRAMEBUFFER_UNSUPPORTED_EXT, "GL_FRAMEBUFFER_UNSUPPORTED_EXT"},
+        {GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE_EXT, "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE_EXT"},
+        {GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS_EXT, "GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS_EXT"},
+        {GL_FRAMEBUFFER_UNDEFINED, "GL_FRAMEBUFFER_UNDEFINED"},
+    };
+    for (const Name& n : names)
+        if (n.status == status)
+            return n.name;
+    static const char digits[] = "0123456789ABCDEF";
+    String hex;
+    for (int shift = 12; shift >= 0; shift -= 4)
+        hex += digits[(status >> shift) & 0xF];
+    // A status of 0 means the query itself failed.
+    return status == 0 ? String("0 (the status query failed)") : "0x" + hex;
+}
+
 }

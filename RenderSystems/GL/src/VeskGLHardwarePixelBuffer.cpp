@@ -2,6 +2,7 @@
 
 #include "VeskDataStream.h"
 #include "VeskException.h"
+#include "VeskGLFBORenderTexture.h"
 #include "VeskGLStateCache.h"
 #include "VeskGLPixelFormat.h"
 #include "VeskGLRenderTexture.h"
@@ -567,10 +568,12 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
 
     GLint oldFB = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &oldFB);
-    // The render-to-texture manager's shared temporary frame buffer object takes this
-    // one's place once that manager exists; until then each blit makes its own.
-    GLuint tempFBO = 0;
-    glGenFramebuffersEXT(1, &tempFBO);
+    // The frame buffer object manager keeps one for every blit; with another strategy chosen
+    // (the driver still has frame buffer objects) the blit makes its own for the call.
+    GLFBOManager* fboManager = dynamic_cast<GLFBOManager*>(GLRTTManager::getSingletonPtr());
+    GLuint tempFBO = fboManager ? fboManager->getTemporaryFBO() : 0;
+    if (!tempFBO)
+        glGenFramebuffersEXT(1, &tempFBO);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, tempFBO);
 
     const GLsizei dw = static_cast<GLsizei>(dstBox.getWidth()), dh = static_cast<GLsizei>(dstBox.getHeight());
@@ -670,7 +673,8 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
     glTexParameteri(src->mTarget, GL_TEXTURE_BASE_LEVEL, 0);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, 0);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(oldFB));
-    glDeleteFramebuffersEXT(1, &tempFBO);
+    if (!fboManager)
+        glDeleteFramebuffersEXT(1, &tempFBO);
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);

@@ -130,10 +130,19 @@ void GLPBRTTManager::releasePBuffer(PixelComponentType type)
 GLContext* GLPBRTTManager::getContextFor(PixelComponentType type, size_t width, size_t height)
 {
     // 8-bit channels are what the window has: a render texture that fits is drawn there.
-    if (type == PCT_BYTE && mMainWindow->getWidth() >= width && mMainWindow->getHeight() >= height)
+    if (type == PCT_BYTE && mMainWindow && mMainWindow->getWidth() >= width && mMainWindow->getHeight() >= height)
         return mMainContext;
     PBufferEntry& entry = checkedEntry(mPBuffers, type, "GLPBRTTManager::getContextFor");
     return entry.pbuffer ? entry.pbuffer->getContext() : mMainContext;
+}
+
+void GLPBRTTManager::_notifyTargetDetached(RenderTarget* target)
+{
+    if (target != mMainWindow)
+        return;
+    mMainWindow = 0;
+    // Its context goes with it: a null context keeps whatever is current.
+    mMainContext = 0;
 }
 
 }

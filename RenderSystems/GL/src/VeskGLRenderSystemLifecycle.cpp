@@ -3,8 +3,10 @@
 #include "VeskException.h"
 #include "VeskGLCapabilities.h"
 #include "VeskGLContext.h"
+#include "VeskGLDebugOutput.h"
 #include "VeskGLDefaultHardwareBufferManager.h"
 #include "VeskGLEntryPoints.h"
+#include "VeskGLFBORenderTexture.h"
 #include "VeskGLGpuProgram.h"
 #include "VeskGLHardwareBufferManager.h"
 #include "VeskGLStateCache.h"
@@ -17,6 +19,31 @@
 #include "VeskViewport.h"
 
 namespace Vesk {
+
+namespace {
+
+/// With the option "Debug Output", the current context's driver messages go to the log.
+void enableDebugOutput(const GLSupport& support, bool announce)
+{
+    if (!support.debugOutputRequested())
+        return;
+    const String via = installGLDebugOutput();
+    if (!announce)
+        return;
+    LogManager& log = LogManager::getSingleton();
+    if (via.empty())
+    {
+        log.logMessage("Debug Output: the driver offers neither GL_KHR_debug nor GL_ARB_debug_output");
+        return;
+    }
+    GLint flags = 0;
+    if (GLEW_VERSION_3_0)
+        glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    log.logMessage("Debug Output: driver messages through " + via +
+                   ((flags & GL_CONTEXT_FLAG_DEBUG_BIT) ? " (debug context)" : " (not a debug context)"));
+}
+
+}
 
 RenderWindow* GLRenderSystem::_initialise(bool autoCreateWindow, const String& windowTitle)
 {
@@ -34,7 +61,32 @@ void GLRenderSystem::reinitialise()
 
 void GLRenderSystem::shutdown()
 {
+    // The host's shutdown destroys the windows and their contexts; the managers deleted
+    // after it still own GL objects (textures, buffers). A context of the same share
+    // group that no window owns is current while they go, so that their names are
+    // really deleted rather than sent to no context at all.
+    GLContext* teardown = 0;
+    if (mMainContext)
+    {
+        try
+        {
+            teardown = mMainContext->cloneIndependent();
+        }
+        catch (const Exception& e)
+        {
+            LogManager::getSingleton().logMessage(
+                "GLRenderSystem::shutdown: no context of its own for the teardown: " + e.getDescription());
+        }
+    }
+
     RenderSystem::shutdown();
+
+    if (teardown)
+    {
+        teardown->setCurrent();
+        mCurrentContext = teardown;
+        mStateCache->selectContext(teardown);
+    }
 
     // Managers in their order; the program manager comes with its subsystem. The render
     // textures went with the host's shutdown, so the manager's PBuffers are unused now.
@@ -55,6 +107,13 @@ void GLRenderSystem::shutdown()
 
     delete mTextureManager;
     mTextureManager = 0;
+
+    if (teardown)
+    {
+        teardown->releaseContext();
+        mCurrentContext = 0;
+        delete teardown;
+    }
 
     // The contexts are gone, and with them every texture name the records knew.
     mStateCache->reset();
@@ -129,16 +188,20 @@ void GLRenderSystem::destroyRenderWindow(RenderWindow* window)
     {
         if (it->second == window)
         {
-            if (mActiveRenderTarget == window)
-            {
-                mActiveRenderTarget = 0;
-                mActiveViewport = 0;
-            }
-            mRenderTargets.erase(it);
-            delete window;
+            delete detachRenderTarget(it->first);
             return;
         }
     }
+}
+
+RenderTarget* GLRenderSystem::detachRenderTarget(const String& name)
+{
+    RenderTarget* target = RenderSystem::detachRenderTarget(name);
+    // The PBuffer manager asks the primary window for its size: it must not outlive it.
+    if (GLPBRTTManager* pbuffers = dynamic_cast<GLPBRTTManager*>(mRTTManager))
+        if (target)
+            pbuffers->_notifyTargetDetached(target);
+    return target;
 }
 
 void GLRenderSystem::initialiseContext(RenderWindow* primary)
@@ -159,6 +222,8 @@ void GLRenderSystem::initialiseContext(RenderWindow* primary)
 
     // The loader's result is not examined: missing entry points leave their flags clear.
     glewInit();
+    // From here on, before capability detection's queries.
+    enableDebugOutput(*mGLSupport, true);
 }
 
 RenderSystemCapabilities* GLRenderSystem::createRenderSystemCapabilities() const
@@ -222,11 +287,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     {
     case GLRTT_FBO:
         log.logMessage("GL: Using GL_EXT_framebuffer_object for rendering to textures (best)");
-        // Until the frame buffer object manager exists, render textures are copied from the
-        // window's framebuffer; its frame buffer objects replace this stand-in.
-        log.logMessage("GL: Frame buffer objects are not drawn into yet; render textures are copied from the "
-                       "framebuffer meanwhile");
-        mRTTManager = new GLCopyingRTTManager();
+        // The probe runs on the primary window's context, current now.
+        mRTTManager = new GLFBOManager(false);
         break;
     case GLRTT_PBUFFER:
         mRTTManager = new GLPBRTTManager(mGLSupport, primary);
@@ -282,6 +344,7 @@ void GLRenderSystem::_oneTimeContextInitialization()
             LogManager::getSingleton().logMessage("Using FSAA from GL_ARB_multisample extension.");
         }
     }
+    enableDebugOutput(*mGLSupport, false);
 }
 
 void GLRenderSystem::_switchContext(GLContext* context)

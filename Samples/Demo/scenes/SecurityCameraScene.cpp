@@ -58,9 +58,8 @@ public:
         mPicture = TextureManager::getSingleton().createManual("security camera", kMediaGroup, TEX_TYPE_2D, 256,
                                                                 256, 0, PF_FLOAT16_RGBA, TU_RENDERTARGET);
         mCamera = mPicture->getBuffer()->getRenderTarget();
-        // Drawn from the window's update, before the window itself: with framebuffer copies the
-        // picture is drawn in the window's back buffer, which the window then draws over.
-        mCamera->setAutoUpdated(false);
+        // The host updates render textures before windows: with framebuffer copies the picture
+        // is drawn in the window's back buffer and copied out before the window draws over it.
         mCamera->addViewport()->setBackgroundColour(ColourValue(0.05f, 0.06f, 0.05f));
         mCamera->addListener(this);
 
@@ -75,12 +74,6 @@ public:
     {
         mCamera->removeListener(this);
         TextureManager::getSingleton().remove(mPicture);
-    }
-
-    void preRenderTargetUpdate(RenderTarget* target) override
-    {
-        if (target != mCamera)
-            mCamera->update(false);
     }
 
     void viewportRender(Viewport* vp) override

@@ -20,12 +20,14 @@ namespace VeskDemo {
 
 std::unique_ptr<DemoScene> makeShowcaseScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeSecurityCameraScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makeMultisampleScene(Vesk::RenderSystem* rs);
 
 const std::vector<DemoSceneEntry>& demoScenes()
 {
     static const std::vector<DemoSceneEntry> scenes = {
         {"showcase", "VeskDemo.png", makeShowcaseScene},
         {"camera", "VeskDemo-camera.png", makeSecurityCameraScene},
+        {"msaa", "VeskDemo-msaa.png", makeMultisampleScene},
     };
     return scenes;
 }
