@@ -144,7 +144,12 @@
     X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)                                           \
     X(DisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC)                                         \
     X(BindBuffer, PFNGLBINDBUFFERPROC)                                                                     \
-    X(GenerateMipmapEXT, PFNGLGENERATEMIPMAPEXTPROC)
+    X(GenerateMipmapEXT, PFNGLGENERATEMIPMAPEXTPROC)                                                       \
+    X(BindProgramARB, PFNGLBINDPROGRAMARBPROC)                                                             \
+    X(ProgramLocalParameter4fvARB, PFNGLPROGRAMLOCALPARAMETER4FVARBPROC)                                   \
+    X(ProgramLocalParameters4fvEXT, PFNGLPROGRAMLOCALPARAMETERS4FVEXTPROC)                                 \
+    X(ProgramStringARB, PFNGLPROGRAMSTRINGARBPROC)                                                         \
+    X(GetProgramivARB, PFNGLGETPROGRAMIVARBPROC)
 
 namespace {
 

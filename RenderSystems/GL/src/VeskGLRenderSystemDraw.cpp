@@ -22,6 +22,10 @@ void GLRenderSystem::_beginFrame()
 void GLRenderSystem::_endFrame()
 {
     mStateCache->setEnabled(GLStateCache::CAP_SCISSOR_TEST, false);
+    // The next frame starts from the fixed pipeline for vertices and fragments; a geometry
+    // program is left to whoever bound it.
+    unbindGpuProgram(GPT_VERTEX_PROGRAM);
+    unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
 }
 
 void GLRenderSystem::_setViewport(Viewport* vp)
