@@ -91,6 +91,8 @@ public:
     void reset();
     /// Forgets the matrix mode of the current context (code that switched it itself).
     void forgetMatrixMode();
+    /// For display lists and other code that select a texture unit behind the record.
+    void forgetActiveTexture();
 
     /// Whether the read-back check is on (VESK_GL_STATE_CHECK=1 when the cache was made).
     bool checking() const { return mCheck; }

@@ -269,6 +269,7 @@ void GLStateCache::reset()
 }
 
 void GLStateCache::forgetMatrixMode() { rec().matrixMode.known = false; }
+void GLStateCache::forgetActiveTexture() { rec().activeTexture.known = false; }
 
 // ---- context-wide state ----------------------------------------------------------
 
