@@ -10,8 +10,11 @@
 #include "VeskGLGpuProgramManager.h"
 #include "VeskGLHardwareBufferManager.h"
 #include "VeskGLPBRenderTexture.h"
+#include "VeskGLSLLinkProgramManager.h"
+#include "VeskGLSLProgramFactory.h"
 #include "VeskGLSupport.h"
 #include "VeskGLTextureManager.h"
+#include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLogManager.h"
 #include "VeskRenderWindow.h"
 #include "VeskStringConverter.h"
@@ -42,6 +45,14 @@ void GLRenderSystem::shutdown()
     // what was recorded of them with the contexts.
     mCurrentVertexProgram = mCurrentFragmentProgram = mCurrentGeometryProgram = 0;
     GLArbGpuProgram::forgetTargetState();
+    if (mGLSLProgramFactory)
+    {
+        // The host unloads the GLSL programs first: their code lives in this module.
+        if (HighLevelGpuProgramManager* hm = HighLevelGpuProgramManager::getSingletonPtr())
+            hm->removeFactory(mGLSLProgramFactory);
+        delete mGLSLProgramFactory;
+        mGLSLProgramFactory = 0;
+    }
     delete mGpuProgramManager;
     mGpuProgramManager = 0;
     delete mHardwareBufferManager;
@@ -211,7 +222,11 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     registerGLProgramFactories(*mGpuProgramManager, *caps);
 
     if (caps->isShaderProfileSupported("glsl"))
+    {
+        mGLSLProgramFactory = new GLSLProgramFactory();
+        HighLevelGpuProgramManager::getSingleton().addFactory(mGLSLProgramFactory);
         log.logMessage("GLSL support detected");
+    }
 
     const GLRTTChoice rtt = chooseRTTStrategy(rttMode, *caps);
     if (rtt.fellBack)
@@ -312,6 +327,8 @@ void GLRenderSystem::_switchContext(GLContext* context)
 
     // What was recorded of the program targets belongs to the old context.
     GLArbGpuProgram::forgetTargetState();
+    if (GLSLLinkProgramManager* glsl = GLSLLinkProgramManager::getSingletonPtr())
+        glsl->_forgetCurrentProgram();
     if (mCurrentVertexProgram)
         mCurrentVertexProgram->bindProgram();
     if (mCurrentGeometryProgram)
