@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the sanitizer configuration and runs every test,
-# then cross-builds the Windows configuration and runs its tests under Wine, then runs
-# every fuzz target for a minute (VESK_FUZZ_SECONDS) when clang is there.
+# checks a GL trace of the release demo, then cross-builds the Windows configuration
+# and runs its tests under Wine, then runs every fuzz target for a minute
+# (VESK_FUZZ_SECONDS) when clang is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VESK_JOBS:-$(nproc)}
@@ -9,6 +10,9 @@ jobs=${VESK_JOBS:-$(nproc)}
 bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$jobs"
+# The traced demo is the release build (the sanitizers' interceptors and apitrace's do not mix).
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs" --target VeskDemo RenderSystem_GL
 
 bash scripts/windows-deps.sh
 cmake --preset windows >/dev/null
@@ -24,6 +28,10 @@ status=0
 start=$(date +%s)
 ctest --preset dev -j"$jobs" || status=1
 echo "native tests: $(( $(date +%s) - start )) s"
+
+start=$(date +%s)
+scripts/check-trace.sh build/release || status=1
+echo "GL trace check: $(( $(date +%s) - start )) s"
 
 # The first Wine run of a new tree boots its prefix (about 20 s); do it before
 # ctest starts several test programs at once.

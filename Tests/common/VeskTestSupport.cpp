@@ -136,6 +136,9 @@ Engine::Engine(const String& logName)
     {
         root->setRenderSystem(rs);
         rs->setConfigOption("Full Screen", "No");
+#if defined(VESK_TEST_DEBUG_OUTPUT)
+        rs->setConfigOption("Debug Output", "Yes");
+#endif
     }
 }
 

@@ -7,13 +7,22 @@
 #include "VeskGLContext.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskGLSupport.h"
+#include "VeskGLTextureManager.h"
 #include "VeskPlugin.h"
 #include "VeskRenderTexture.h"
 #include "VeskRenderWindow.h"
+#include "VeskResourceGroupManager.h"
 
 #include <GL/glew.h>
 
 #include <thread>
+
+#if defined(_WIN32)
+#   define WIN32_LEAN_AND_MEAN
+#   include <windows.h>
+#else
+#   include <X11/Xlib.h>
+#endif
 
 #if defined(__has_feature)
 #   if __has_feature(address_sanitizer)
@@ -103,7 +112,7 @@ TEST(Plugin, RegistersItsRenderSystemAndReloads)
         EXPECT_EQ(e.root->getInstalledPlugins()[0]->getName(), "GL RenderSystem");
         EXPECT_EQ(e.rs->getName(), "OpenGL Rendering Subsystem");
         EXPECT_TRUE(e.log->contains("OpenGL Rendering Subsystem created."));
-        EXPECT_EQ(e.rs->getConfigOptions().size(), 9u);
+        EXPECT_EQ(e.rs->getConfigOptions().size(), 10u);
     }
 }
 
@@ -353,4 +362,66 @@ TEST(Cycles, TenBringUpsDoNotGrowTheHeap)
     // Well below what one window, context and capability set take.
     EXPECT_LT(end, start + 512 * 1024) << "start " << start << " end " << end;
     EXPECT_TRUE(e.rs->getRenderTargets().empty());
+}
+
+TEST(Shutdown, DeletesTexturesWhileTheirShareGroupLives)
+{
+    // The windows (and their contexts) go first at shutdown, the texture manager later.
+    // A context the test keeps in the same share group shows whether the manager's
+    // deletions reached GL: names deleted with no context current would still exist.
+    Engine e("GLLifecycleTests-teardown.log");
+    e.root->initialise(false);
+    NameValuePairList params;
+    params["border"] = "none";
+    RenderWindow* w = e.root->createRenderWindow("main", 32, 32, false, &params);
+    std::unique_ptr<GLContext> watcher(contextOf(w)->cloneIndependent());
+
+    const GLuint warning = static_cast<GLTextureManager&>(TextureManager::getSingleton()).getWarningTextureName();
+    TexturePtr t = TextureManager::getSingleton().createManual(
+        "held by the manager", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, TEX_TYPE_2D, 8, 8, 1, 0,
+        PF_A8R8G8B8);
+    GLuint texture = 0;
+    t->getCustomAttribute("GLID", &texture);
+    t.reset();
+    ASSERT_TRUE(glIsTexture(texture));
+    ASSERT_TRUE(glIsTexture(warning));
+
+    e.root->shutdown();
+    EXPECT_EQ(currentGLContext(), nullptr) << "the teardown context is released";
+    watcher->setCurrent();
+    ASSERT_NE(currentGLContext(), nullptr) << "the watching context outlives the windows";
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_FALSE(glIsTexture(warning));
+    watcher->releaseContext();
+}
+
+TEST(HiddenWindow, IsNeverShownAndItsContextWorks)
+{
+    Engine e("GLLifecycleTests-hidden.log");
+    e.root->initialise(false);
+    NameValuePairList params;
+    params["hidden"] = "true";
+    params["border"] = "none";
+    RenderWindow* w = e.root->createRenderWindow("hidden", 32, 32, false, &params);
+
+    // What the window system says, not what the window believes.
+#if defined(_WIN32)
+    HWND handle = 0;
+    w->getCustomAttribute("WINDOW", &handle);
+    EXPECT_FALSE(IsWindowVisible(handle));
+#else
+    EXPECT_FALSE(w->isVisible()) << "the window is not mapped";
+#endif
+    ASSERT_NE(currentGLContext(), nullptr);
+    EXPECT_NE(glGetString(GL_RENDERER), nullptr);
+    EXPECT_TRUE(e.rs->getCapabilities()->hasCapability(CAP_VBO)) << "the bring-up ran on the hidden window";
+
+    // The default stays a shown window.
+    RenderWindow* shown = e.root->createRenderWindow("shown", 32, 32, false, 0);
+#if defined(_WIN32)
+    shown->getCustomAttribute("WINDOW", &handle);
+    EXPECT_TRUE(IsWindowVisible(handle));
+#else
+    EXPECT_TRUE(shown->isVisible());
+#endif
 }

@@ -55,7 +55,9 @@ TEST(DisplayModeConfig, ModesFilteredSortedAsTextAndDepthsOfTheChosenMode)
     EXPECT_EQ(c["RTT Preferred Mode"].possibleValues, (StringVector{"FBO", "PBuffer", "Copy"}));
     EXPECT_EQ(c["Full Screen"].currentValue, "Yes");
     EXPECT_EQ(c["VSync Interval"].possibleValues, (StringVector{"1", "2", "3", "4"}));
-    EXPECT_EQ(c.options.size(), 9u);
+    EXPECT_EQ(c["Debug Output"].possibleValues, (StringVector{"No", "Yes"}));
+    EXPECT_EQ(c["Debug Output"].currentValue, "No");
+    EXPECT_EQ(c.options.size(), 10u);
 
     // The lists keep what earlier modes offered.
     c.set("Video Mode", "640 x 480");

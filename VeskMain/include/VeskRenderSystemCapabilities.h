@@ -82,7 +82,7 @@ enum GPUVendor
     GPU_VENDOR_COUNT = 8
 };
 
-struct DriverVersion
+struct _VeskExport DriverVersion
 {
     int major;
     int minor;
@@ -93,11 +93,22 @@ struct DriverVersion
     String toString() const;
 };
 
+/// A capability with the label the log and the tools show it under.
+struct CapabilityLabel
+{
+    Capabilities capability;
+    const char* label;
+};
+
 /// What a render system's device can do: capability bits, limits, vendor and shader profiles.
 class _VeskExport RenderSystemCapabilities : public AllocatedObject
 {
 public:
     typedef std::set<String> ShaderProfiles;
+
+    /** Every capability the host knows of, in the order the log lists them: the common
+        words first, then the GL word (listed only where that word is relevant). */
+    static const std::vector<CapabilityLabel>& getCapabilityLabels();
 
     RenderSystemCapabilities();
     virtual ~RenderSystemCapabilities() {}

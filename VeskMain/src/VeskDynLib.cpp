@@ -41,7 +41,10 @@ void DynLib::load()
     String file = platformName(mName);
     LogManager::getSingleton().logMessage("Loading library " + file);
 #if defined(VESK_PLATFORM_WIN32)
-    mHandle = reinterpret_cast<void*>(LoadLibraryExA(file.c_str(), NULL, 0));
+    // A module named by its path finds the DLLs it needs beside itself (an installed
+    // plug-in next to its GLEW), not only beside the program.
+    const bool hasPath = file.find_first_of("/\\") != String::npos;
+    mHandle = reinterpret_cast<void*>(LoadLibraryExA(file.c_str(), NULL, hasPath ? LOAD_WITH_ALTERED_SEARCH_PATH : 0));
 #else
     // A bare name is looked for next to the executable first, as Windows does; the
     // loader's own search would depend on who calls dlopen (sanitizers intercept it).

@@ -35,61 +35,53 @@ String RenderSystemCapabilities::vendorToString(GPUVendor v)
     return (v >= 0 && v < GPU_VENDOR_COUNT) ? names[v] : "unknown";
 }
 
-namespace {
-
-struct CapName
+const std::vector<CapabilityLabel>& RenderSystemCapabilities::getCapabilityLabels()
 {
-    Capabilities cap;
-    const char* label;
-};
+    static const std::vector<CapabilityLabel> labels = {
+        {CAP_FIXED_FUNCTION, "Fixed function pipeline"},
+        {CAP_AUTOMIPMAP, "Hardware generation of mipmaps"},
+        {CAP_BLENDING, "Texture blending"},
+        {CAP_ANISOTROPY, "Anisotropic texture filtering"},
+        {CAP_DOT3, "Dot product texture operation"},
+        {CAP_CUBEMAPPING, "Cube mapping"},
+        {CAP_HWSTENCIL, "Hardware stencil buffer"},
+        {CAP_VBO, "Vertex buffer objects"},
+        {CAP_VERTEX_PROGRAM, "Vertex programs"},
+        {CAP_FRAGMENT_PROGRAM, "Fragment programs"},
+        {CAP_GEOMETRY_PROGRAM, "Geometry programs"},
+        {CAP_SCISSOR_TEST, "Scissor rectangle"},
+        {CAP_TWO_SIDED_STENCIL, "Two sided stencil"},
+        {CAP_STENCIL_WRAP, "Wrap stencil values"},
+        {CAP_HWOCCLUSION, "Hardware occlusion query"},
+        {CAP_USER_CLIP_PLANES, "User clip planes"},
+        {CAP_VERTEX_FORMAT_UBYTE4, "UBYTE4 vertex element type"},
+        {CAP_INFINITE_FAR_PLANE, "Infinite far plane projection"},
+        {CAP_HWRENDER_TO_TEXTURE, "Hardware render-to-texture"},
+        {CAP_TEXTURE_FLOAT, "Floating point textures"},
+        {CAP_NON_POWER_OF_2_TEXTURES, "Non-power-of-two textures"},
+        {CAP_TEXTURE_3D, "Volume textures"},
+        {CAP_POINT_SPRITES, "Point sprites"},
+        {CAP_POINT_EXTENDED_PARAMETERS, "Extended point parameters"},
+        {CAP_VERTEX_TEXTURE_FETCH, "Vertex texture fetch"},
+        {CAP_MIPMAP_LOD_BIAS, "Mipmap level of detail bias"},
+        {CAP_HWRENDER_TO_VERTEX_BUFFER, "Render to vertex buffer"},
+        {CAP_TEXTURE_COMPRESSION, "Texture compression"},
+        {CAP_TEXTURE_COMPRESSION_DXT, "Texture compression DXT"},
+        {CAP_TEXTURE_COMPRESSION_VTC, "Texture compression VTC"},
+        {CAP_MRT, "Multiple render targets"},
+        {CAP_ALPHA_TO_COVERAGE, "Alpha to coverage"},
+        {CAP_ADVANCED_BLEND_OPERATIONS, "Advanced blend operations"},
 
-const CapName kCommonCaps[] = {
-    {CAP_FIXED_FUNCTION, "Fixed function pipeline"},
-    {CAP_AUTOMIPMAP, "Hardware generation of mipmaps"},
-    {CAP_BLENDING, "Texture blending"},
-    {CAP_ANISOTROPY, "Anisotropic texture filtering"},
-    {CAP_DOT3, "Dot product texture operation"},
-    {CAP_CUBEMAPPING, "Cube mapping"},
-    {CAP_HWSTENCIL, "Hardware stencil buffer"},
-    {CAP_VBO, "Vertex buffer objects"},
-    {CAP_VERTEX_PROGRAM, "Vertex programs"},
-    {CAP_FRAGMENT_PROGRAM, "Fragment programs"},
-    {CAP_GEOMETRY_PROGRAM, "Geometry programs"},
-    {CAP_SCISSOR_TEST, "Scissor rectangle"},
-    {CAP_TWO_SIDED_STENCIL, "Two sided stencil"},
-    {CAP_STENCIL_WRAP, "Wrap stencil values"},
-    {CAP_HWOCCLUSION, "Hardware occlusion query"},
-    {CAP_USER_CLIP_PLANES, "User clip planes"},
-    {CAP_VERTEX_FORMAT_UBYTE4, "UBYTE4 vertex element type"},
-    {CAP_INFINITE_FAR_PLANE, "Infinite far plane projection"},
-    {CAP_HWRENDER_TO_TEXTURE, "Hardware render-to-texture"},
-    {CAP_TEXTURE_FLOAT, "Floating point textures"},
-    {CAP_NON_POWER_OF_2_TEXTURES, "Non-power-of-two textures"},
-    {CAP_TEXTURE_3D, "Volume textures"},
-    {CAP_POINT_SPRITES, "Point sprites"},
-    {CAP_POINT_EXTENDED_PARAMETERS, "Extended point parameters"},
-    {CAP_VERTEX_TEXTURE_FETCH, "Vertex texture fetch"},
-    {CAP_MIPMAP_LOD_BIAS, "Mipmap level of detail bias"},
-    {CAP_HWRENDER_TO_VERTEX_BUFFER, "Render to vertex buffer"},
-    {CAP_TEXTURE_COMPRESSION, "Texture compression"},
-    {CAP_TEXTURE_COMPRESSION_DXT, "Texture compression DXT"},
-    {CAP_TEXTURE_COMPRESSION_VTC, "Texture compression VTC"},
-    {CAP_MRT, "Multiple render targets"},
-    {CAP_ALPHA_TO_COVERAGE, "Alpha to coverage"},
-    {CAP_ADVANCED_BLEND_OPERATIONS, "Advanced blend operations"},
-};
-
-const CapName kGLCaps[] = {
-    {CAP_GL1_5_NOVBO, "GL 1.5 without VBO extension"},
-    {CAP_FBO, "Frame buffer objects"},
-    {CAP_FBO_ARB, "Frame buffer objects (ARB draw buffers)"},
-    {CAP_FBO_ATI, "Frame buffer objects (ATI draw buffers)"},
-    {CAP_PBUFFER, "PBuffer support"},
-    {CAP_GL1_5_NOHWOCCLUSION, "GL 1.5 without HW occlusion extension"},
-    {CAP_POINT_EXTENDED_PARAMETERS_ARB, "Extended point parameters (ARB)"},
-    {CAP_POINT_EXTENDED_PARAMETERS_EXT, "Extended point parameters (EXT)"},
-};
-
+        {CAP_GL1_5_NOVBO, "GL 1.5 without VBO extension"},
+        {CAP_FBO, "Frame buffer objects"},
+        {CAP_FBO_ARB, "Frame buffer objects (ARB draw buffers)"},
+        {CAP_FBO_ATI, "Frame buffer objects (ATI draw buffers)"},
+        {CAP_PBUFFER, "PBuffer support"},
+        {CAP_GL1_5_NOHWOCCLUSION, "GL 1.5 without HW occlusion extension"},
+        {CAP_POINT_EXTENDED_PARAMETERS_ARB, "Extended point parameters (ARB)"},
+        {CAP_POINT_EXTENDED_PARAMETERS_EXT, "Extended point parameters (EXT)"},
+    };
+    return labels;
 }
 
 void RenderSystemCapabilities::log(Log* pLog) const
@@ -104,8 +96,10 @@ void RenderSystemCapabilities::log(Log* pLog) const
     pLog->logMessage("GPU Vendor: " + vendorToString(mVendor));
     pLog->logMessage("Device Name: " + mDeviceName);
     pLog->logMessage("Driver Version: " + mDriverVersion.toString());
-    for (const CapName& c : kCommonCaps)
-        pLog->logMessage(String(" * ") + c.label + ": " + yesNo(hasCapability(c.cap)));
+    const std::vector<CapabilityLabel>& labels = getCapabilityLabels();
+    for (const CapabilityLabel& c : labels)
+        if (categoryOf(c.capability) != CAPS_CATEGORY_GL)
+            pLog->logMessage(String(" * ") + c.label + ": " + yesNo(hasCapability(c.capability)));
     pLog->logMessage(" * Texture units: " + num(mNumTextureUnits));
     pLog->logMessage(" * Stencil buffer bit depth: " + num(mStencilBufferBitDepth));
     pLog->logMessage(" * Vertex program constants: float " + num(mVertexProgramConstantFloatCount) +
@@ -129,8 +123,9 @@ void RenderSystemCapabilities::log(Log* pLog) const
     pLog->logMessage(" * Supported shader profiles:" + profiles);
     if (mCategoryRelevant[CAPS_CATEGORY_GL])
     {
-        for (const CapName& c : kGLCaps)
-            pLog->logMessage(String(" * ") + c.label + ": " + yesNo(hasCapability(c.cap)));
+        for (const CapabilityLabel& c : labels)
+            if (categoryOf(c.capability) == CAPS_CATEGORY_GL)
+                pLog->logMessage(String(" * ") + c.label + ": " + yesNo(hasCapability(c.capability)));
     }
 }
 

@@ -20,6 +20,9 @@ public:
     virtual void endCurrent() = 0;
     /// A new context of the same kind sharing GL objects with this one; the caller owns it.
     virtual GLContext* clone() const = 0;
+    /** As `clone`, on a drawable the new context owns, so that it stays usable after this
+        context's window is gone (the render system's shutdown needs one). */
+    virtual GLContext* cloneIndependent() const { return clone(); }
     /// Frees the platform resources before deletion.
     virtual void releaseContext() {}
 

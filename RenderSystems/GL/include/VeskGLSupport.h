@@ -23,6 +23,8 @@ public:
     /// Empty when the options are usable.
     virtual String validateConfig() = 0;
     virtual ConfigOptionMap& getConfigOptions() { return mOptions; }
+    /// The option "Debug Output": contexts made from now on ask for debug contexts.
+    bool debugOutputRequested() const;
 
     /// Creates the first window from the options when asked (through the render system).
     virtual RenderWindow* createWindow(bool autoCreateWindow, GLRenderSystem* renderSystem,

@@ -19,6 +19,8 @@ struct GLWindowParams
     String fsaaHint;
     bool gamma = false;
     String border;
+    /// Made without being shown (a context for tools and off-screen work); windowed only.
+    bool hidden = false;
 
     /// One pixel-format request of the fallback order.
     struct PixelFormatTry

@@ -69,6 +69,8 @@ void GLDisplayModeConfig::build(ConfigOptionMap& options, const DisplayModeList&
     options["FSAA"] = makeOption("FSAA", fsaa, "0");
     options["RTT Preferred Mode"] = makeOption("RTT Preferred Mode", {"FBO", "PBuffer", "Copy"}, "FBO");
     options["sRGB Gamma Conversion"] = makeOption("sRGB Gamma Conversion", {"Yes", "No"}, "No");
+    // Debug contexts and the driver's own messages in the log; costs speed, so off by default.
+    options["Debug Output"] = makeOption("Debug Output", {"No", "Yes"}, "No");
 
     // With no usable mode there is nothing to refresh from; the options stay empty.
     if (!videoModes.empty())

@@ -3,6 +3,7 @@
 #include "VeskException.h"
 #include "VeskGLCapabilities.h"
 #include "VeskGLContext.h"
+#include "VeskGLDebugOutput.h"
 #include "VeskGLDefaultHardwareBufferManager.h"
 #include "VeskGLEntryPoints.h"
 #include "VeskGLFBORenderTexture.h"
@@ -22,6 +23,31 @@
 
 namespace Vesk {
 
+namespace {
+
+/// With the option "Debug Output", the current context's driver messages go to the log.
+void enableDebugOutput(const GLSupport& support, bool announce)
+{
+    if (!support.debugOutputRequested())
+        return;
+    const String via = installGLDebugOutput();
+    if (!announce)
+        return;
+    LogManager& log = LogManager::getSingleton();
+    if (via.empty())
+    {
+        log.logMessage("Debug Output: the driver offers neither GL_KHR_debug nor GL_ARB_debug_output");
+        return;
+    }
+    GLint flags = 0;
+    if (GLEW_VERSION_3_0)
+        glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    log.logMessage("Debug Output: driver messages through " + via +
+                   ((flags & GL_CONTEXT_FLAG_DEBUG_BIT) ? " (debug context)" : " (not a debug context)"));
+}
+
+}
+
 RenderWindow* GLRenderSystem::_initialise(bool autoCreateWindow, const String& windowTitle)
 {
     mGLSupport->start();
@@ -38,7 +64,31 @@ void GLRenderSystem::reinitialise()
 
 void GLRenderSystem::shutdown()
 {
+    // The host's shutdown destroys the windows and their contexts; the managers deleted
+    // after it still own GL objects (textures, buffers). A context of the same share
+    // group that no window owns is current while they go, so that their names are
+    // really deleted rather than sent to no context at all.
+    GLContext* teardown = 0;
+    if (mMainContext)
+    {
+        try
+        {
+            teardown = mMainContext->cloneIndependent();
+        }
+        catch (const Exception& e)
+        {
+            LogManager::getSingleton().logMessage(
+                "GLRenderSystem::shutdown: no context of its own for the teardown: " + e.getDescription());
+        }
+    }
+
     RenderSystem::shutdown();
+
+    if (teardown)
+    {
+        teardown->setCurrent();
+        mCurrentContext = teardown;
+    }
 
     // Managers in their order. The render textures went with the host's shutdown, so the
     // manager's PBuffers are unused now. The bound programs go with the program manager,
@@ -71,6 +121,13 @@ void GLRenderSystem::shutdown()
 
     delete mTextureManager;
     mTextureManager = 0;
+
+    if (teardown)
+    {
+        teardown->releaseContext();
+        mCurrentContext = 0;
+        delete teardown;
+    }
 
     mGLInitialised = false;
 }
@@ -175,6 +232,8 @@ void GLRenderSystem::initialiseContext(RenderWindow* primary)
 
     // The loader's result is not examined: missing entry points leave their flags clear.
     glewInit();
+    // From here on, before capability detection's queries.
+    enableDebugOutput(*mGLSupport, true);
 }
 
 RenderSystemCapabilities* GLRenderSystem::createRenderSystemCapabilities() const
@@ -292,6 +351,7 @@ void GLRenderSystem::_oneTimeContextInitialization()
             LogManager::getSingleton().logMessage("Using FSAA from GL_ARB_multisample extension.");
         }
     }
+    enableDebugOutput(*mGLSupport, false);
 }
 
 void GLRenderSystem::_switchContext(GLContext* context)

@@ -41,6 +41,12 @@ RenderWindow* GLSupport::createWindowFromOptions(bool autoCreateWindow, GLRender
     return renderSystem->_createRenderWindow(windowTitle, req.width, req.height, req.fullScreen, &req.params);
 }
 
+bool GLSupport::debugOutputRequested() const
+{
+    ConfigOptionMap::const_iterator it = mOptions.find("Debug Output");
+    return it != mOptions.end() && it->second.currentValue == "Yes";
+}
+
 bool GLSupport::supportsPBuffers()
 {
     return GLEW_ARB_pixel_buffer_object || GLEW_EXT_pixel_buffer_object;

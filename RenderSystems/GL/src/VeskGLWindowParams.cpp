@@ -24,6 +24,7 @@ void GLWindowParams::read(const NameValuePairList* params)
     if (const String* v = find(params, "FSAAHint")) fsaaHint = *v;
     if (const String* v = find(params, "gamma")) gamma = StringConverter::parseBool(*v);
     if (const String* v = find(params, "border")) border = *v;
+    if (const String* v = find(params, "hidden")) hidden = StringConverter::parseBool(*v);
 }
 
 std::vector<GLWindowParams::PixelFormatTry> GLWindowParams::pixelFormatTries() const

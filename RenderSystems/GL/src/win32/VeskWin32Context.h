@@ -10,12 +10,15 @@ namespace Vesk {
 class Win32Context : public GLContext
 {
 public:
-    Win32Context(HDC hdc, HGLRC glrc);
+    /// `ownedWindow`: a window the context made for itself, destroyed with it.
+    Win32Context(HDC hdc, HGLRC glrc, HWND ownedWindow = 0);
     ~Win32Context() override;
 
     void setCurrent() override;
     void endCurrent() override;
     GLContext* clone() const override;
+    /// Draws to a 1 x 1 window of the same pixel format that is never shown.
+    GLContext* cloneIndependent() const override;
     void releaseContext() override;
 
     HDC getDeviceContext() const { return mDeviceContext; }
@@ -24,6 +27,7 @@ public:
 private:
     HDC mDeviceContext;
     HGLRC mRenderingContext;
+    HWND mOwnedWindow;
 };
 
 }

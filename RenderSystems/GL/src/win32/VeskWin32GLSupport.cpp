@@ -123,6 +123,11 @@ void Win32GLSupport::initialiseWGL()
                     mHasMultisample = true;
                 else if (ext == "WGL_EXT_framebuffer_sRGB")
                     mHasHardwareGamma = true;
+                else if (ext == "WGL_ARB_create_context")
+                    // Kept in the loader's pointer, as the pixel-format chooser below, for
+                    // windows that ask for debug contexts before the loader is initialised.
+                    __wglewCreateContextAttribsARB =
+                        wglProc<PFNWGLCREATECONTEXTATTRIBSARBPROC>("wglCreateContextAttribsARB");
             }
         }
 

@@ -163,6 +163,9 @@ void Win32Window::create(const String& name, unsigned int width, unsigned int he
             style = WS_VISIBLE | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
         else
             style = kResizableStyle;
+        // A hidden window is created without being shown; its context works all the same.
+        if (common.hidden && !mIsFullScreen)
+            style &= ~static_cast<DWORD>(WS_VISIBLE);
 
         int outerWidth = static_cast<int>(width), outerHeight = static_cast<int>(height);
         if (mIsFullScreen)
@@ -272,13 +275,23 @@ void Win32Window::create(const String& name, unsigned int width, unsigned int he
         mRenderingContext = externalContext;
     else
     {
-        mRenderingContext = wglCreateContext(mDeviceContext);
+        mRenderingContext = 0;
+        bool shared = false;
+        if (mSupport.debugOutputRequested() && __wglewCreateContextAttribsARB)
+        {
+            // Requires WGL_ARB_create_context: a debug context, sharing from its creation.
+            const int attribs[] = {WGL_CONTEXT_FLAGS_ARB, WGL_CONTEXT_DEBUG_BIT_ARB, 0};
+            mRenderingContext = __wglewCreateContextAttribsARB(mDeviceContext, previousContext, attribs);
+            shared = mRenderingContext != 0;
+        }
+        if (!mRenderingContext)
+            mRenderingContext = wglCreateContext(mDeviceContext);
         if (!mRenderingContext)
             VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "wglCreateContext failed: " + translateWGLError(),
                         "Win32Window::create");
         // Shared before the new context is ever current: WGL implementations may
         // refuse to share into a context that has been current (Wine does).
-        if (previousContext && previousContext != mRenderingContext &&
+        if (!shared && previousContext && previousContext != mRenderingContext &&
             !wglShareLists(previousContext, mRenderingContext))
             VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "wglShareLists() failed", " Win32Window::create");
     }

@@ -53,7 +53,7 @@ bool hasWord(const String& list, const char* word)
 }
 
 X11GLSupport::X11GLSupport()
-    : GLWindowingSupport(kSource, "GLX"), mDisplay(0), mScreen(0), mHasSwapControl(false), mHasPBuffers(false)
+    : GLWindowingSupport(kSource, "GLX"), mDisplay(0), mScreen(0), mHasSwapControl(false), mHasPBuffers(false), mHasCreateContext(false)
 {
     // Background threads get contexts of their own on this display.
     XInitThreads();
@@ -98,6 +98,7 @@ void X11GLSupport::probeGLX()
     mHasHardwareGamma = hasWord(exts, "GLX_ARB_framebuffer_sRGB") || hasWord(exts, "GLX_EXT_framebuffer_sRGB");
     mHasSwapControl = hasWord(exts, "GLX_EXT_swap_control") || hasWord(exts, "GLX_MESA_swap_control") ||
                       hasWord(exts, "GLX_SGI_swap_control");
+    mHasCreateContext = hasWord(exts, "GLX_ARB_create_context");
 
     {
         int count = 0;
@@ -180,6 +181,23 @@ RenderWindow* X11GLSupport::newWindow(const String& name, unsigned int width, un
 GLPBuffer* X11GLSupport::createPBuffer(PixelComponentType format, size_t width, size_t height)
 {
     return new X11PBuffer(*this, format, width, height);
+}
+
+GLXContext X11GLSupport::createContext(GLXFBConfig config, GLXContext share) const
+{
+    typedef GLXContext (*CreateContextAttribs)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
+    if (debugOutputRequested() && mHasCreateContext)
+    {
+        // Requires GLX_ARB_create_context. Only the flag is asked for, so the driver's
+        // default version and profile stay what a plain context gets.
+        auto create = reinterpret_cast<CreateContextAttribs>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
+        const int attribs[] = {GLX_CONTEXT_FLAGS_ARB, GLX_CONTEXT_DEBUG_BIT_ARB, None};
+        if (create)
+            if (GLXContext context = create(mDisplay, config, share, True, attribs))
+                return context;
+    }
+    return glXCreateNewContext(mDisplay, config, GLX_RGBA_TYPE, share, True);
 }
 
 void* X11GLSupport::getProcAddress(const String& procname)

@@ -38,6 +38,11 @@ public:
         capability when asked and the server offers them. */
     GLXFBConfig selectFBConfig(unsigned int colourDepth, bool depthBuffer, int multisample, bool hwGamma) const;
 
+    /** A context for `config` sharing objects with `share` (may be null): a debug context
+        when "Debug Output" is on and the server has GLX_ARB_create_context, else a plain one.
+        Null when the server refuses. */
+    GLXContext createContext(GLXFBConfig config, GLXContext share) const;
+
     Display* getDisplay() const { return mDisplay; }
     int getScreen() const { return mScreen; }
     const std::vector<X11Monitor>& getMonitors() const;
@@ -51,6 +56,7 @@ private:
     int mScreen;
     bool mHasSwapControl;
     bool mHasPBuffers;
+    bool mHasCreateContext;
     mutable std::vector<X11Monitor> mMonitors;
 };
 

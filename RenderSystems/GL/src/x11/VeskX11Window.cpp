@@ -207,7 +207,9 @@ void X11Window::create(const String& name, unsigned int width, unsigned int heig
                 LogManager::getSingleton().logMessage("ChangeDisplaySettings failed", LML_CRITICAL);
         }
 
-        XMapWindow(mDisplay, mWindow);
+        // A hidden window is never mapped; its context works all the same.
+        if (!common.hidden || mIsFullScreen)
+            XMapWindow(mDisplay, mWindow);
         XSync(mDisplay, False);
         WindowEventUtilities::_addRenderWindow(this);
         LogManager::getSingleton().logMessage("Created X11Window '" + mName + "' : " +
@@ -223,7 +225,7 @@ void X11Window::create(const String& name, unsigned int width, unsigned int heig
         mGLXContext = externalContext;
     else
     {
-        mGLXContext = glXCreateNewContext(mDisplay, mFBConfig, GLX_RGBA_TYPE, previous, True);
+        mGLXContext = mSupport.createContext(mFBConfig, previous);
         if (!mGLXContext)
             VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "glXCreateNewContext failed", "X11Window::create");
     }
