@@ -31,14 +31,14 @@ using VeskTest::RGB;
 
 namespace {
 
-bool near(const RGB& p, int r, int g, int b, int tol = 3)
+bool closeTo(const RGB& p, int r, int g, int b, int tol = 3)
 {
     return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
 }
 
 ::testing::AssertionResult looks(const RGB& p, int r, int g, int b)
 {
-    if (near(p, r, g, b))
+    if (closeTo(p, r, g, b))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel " << p.r << "," << p.g << "," << p.b << " expected " << r << ","
                                          << g << "," << b;
