@@ -223,32 +223,12 @@ private:
     RenderOperation mOp;
 };
 
-std::map<std::string, unsigned long> callsOf(const std::function<void()>& f)
-{
-    GLCalls::reset();
-    GLCalls::setCounting(true);
-    f();
-    GLCalls::setCounting(false);
-    std::map<std::string, unsigned long> per;
-    for (const auto& c : GLCalls::perFunction())
-        per[c.first] = c.second;
-    return per;
-}
-
 String describe(const std::map<std::string, unsigned long>& calls)
 {
     String out;
     for (const auto& c : calls)
         out += (out.empty() ? "" : ", ") + String("`") + c.first + "` " + std::to_string(c.second);
     return out;
-}
-
-unsigned long sum(const std::map<std::string, unsigned long>& m)
-{
-    unsigned long n = 0;
-    for (const auto& kv : m)
-        n += kv.second;
-    return n;
 }
 
 }
@@ -291,9 +271,9 @@ int main(int argc, char** argv)
         auto t = medianPairNs(5, runs, [&] { b.engineFrame(draw); }, [&] { b.rawFrame(draw); });
         report.add(caseName, "ms/frame", t.first / 1e6, t.second / 1e6);
         report.add(caseName, "ns/draw", t.first / n, t.second / n);
-        const auto vCalls = callsOf([&] { b.engineFrame(draw); });
-        const auto rCalls = callsOf([&] { b.rawFrame(draw); });
-        report.add(caseName, "GL calls/frame", double(sum(vCalls)), double(sum(rCalls)));
+        const auto vCalls = GLCalls::callsByFunction([&] { b.engineFrame(draw); });
+        const auto rCalls = GLCalls::callsByFunction([&] { b.rawFrame(draw); });
+        report.add(caseName, "GL calls/frame", double(GLCalls::sum(vCalls)), double(GLCalls::sum(rCalls)));
         if (!draw)
             report.note("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
                         "): render system " + describe(vCalls) + "; raw " + describe(rCalls));
