@@ -214,3 +214,17 @@ TEST(GLSLSource, LinkKeysKeepEveryIdWhole)
     EXPECT_TRUE((Key{0, 0, 0}).isEmpty());
     EXPECT_FALSE((Key{0, 0, 1}).isEmpty());
 }
+
+TEST(GLSLSource, StructureExpansionIsBounded)
+{
+    Logging logging;
+    // An empty structure in a huge array, and nesting that multiplies: both stop early.
+    GpuNamedConstants defs;
+    GLSLLinkProgramManager::extractConstantDefs(
+        "struct E { float x; };\nstruct S { E e[100000]; };\nuniform S s[100000];\nuniform vec4 after;", defs, "big");
+    EXPECT_LT(defs.map.size(), 5000u);
+    EXPECT_EQ(defs.map.count("s[0].e[0].x"), 1u);
+    EXPECT_EQ(defs.map.count("after"), 1u) << "scanning goes on after the refused part";
+    ASSERT_EQ(logging.lines.lines.size(), 1u);
+    EXPECT_NE(logging.lines.lines[0].find("too many structure elements"), String::npos);
+}

@@ -329,13 +329,15 @@ void addDefinition(const String& name, GpuConstantDefinition def, GpuNamedConsta
 
 /// The members of a structure uniform as "name.member" (or "name[i].member" for arrays of it).
 void addStructDefinitions(const String& name, size_t arraySize, const std::vector<StructMember>& members,
-                          const StructTable& structs, GpuNamedConstants& defs, int depth)
+                          const StructTable& structs, GpuNamedConstants& defs, int depth, size_t& budget)
 {
     if (depth > 8)
         return;  // nested beyond any real shader
     const auto& types = GLSLLinkProgramManager::typeEnumMap();
-    for (size_t i = 0; i < arraySize; ++i)
+    // Each element and each member counts against the budget, so no text makes the work unbounded.
+    for (size_t i = 0; i < arraySize && budget; ++i)
     {
+        --budget;
         const String base = arraySize > 1 ? name + "[" + StringConverter::toString(static_cast<int>(i)) + "]" : name;
         for (const StructMember& m : members)
         {
@@ -343,9 +345,12 @@ void addStructDefinitions(const String& name, size_t arraySize, const std::vecto
             auto nested = structs.find(m.type);
             if (nested != structs.end())
             {
-                addStructDefinitions(full, m.arraySize, nested->second, structs, defs, depth + 1);
+                addStructDefinitions(full, m.arraySize, nested->second, structs, defs, depth + 1, budget);
                 continue;
             }
+            if (!budget)
+                return;
+            --budget;
             GpuConstantDefinition def;
             GLSLLinkProgramManager::completeDefInfo(types.at(m.type), def);
             def.arraySize = m.arraySize;
@@ -396,7 +401,13 @@ void GLSLLinkProgramManager::extractConstantDefs(const String& src, GpuNamedCons
             splitArrayName(piece, name, arraySize);
             if (structMembers)
             {
-                addStructDefinitions(name, arraySize, *structMembers, structs, defs, 0);
+                // Far more members than GL lets a program hold: text asking for more is not expanded further.
+                size_t budget = 4096;
+                addStructDefinitions(name, arraySize, *structMembers, structs, defs, 0, budget);
+                if (!budget)
+                    LogManager::getSingleton().logMessage("Problem parsing the following GLSL Uniform: '" +
+                                                          statement + "' in file " + fileName +
+                                                          ": too many structure elements; the rest are ignored");
                 continue;
             }
             if (def.constType == GCT_UNKNOWN)
