@@ -124,13 +124,17 @@ int main(int argc, char** argv)
         sink = sink + size_t(copy[s.size() / 2]);
     };
 
-    std::pair<double, double> t = medianPairNs(2, runs, [&] { sink = sink + preprocess(macros, true).length; },
-                                               [&] { copyOf(macros); });
-    report.add("2,000 lines, macros and conditionals (" + std::to_string(macros.size() / 1024) + " KiB)", "MB/s",
-               mbps(macros.size(), t.first), mbps(macros.size(), t.second));
-    t = medianPairNs(2, runs, [&] { sink = sink + preprocess(plain, false).length; }, [&] { copyOf(plain); });
-    report.add("2,000 lines, nothing to change (" + std::to_string(plain.size() / 1024) + " KiB)", "MB/s",
-               mbps(plain.size(), t.first), mbps(plain.size(), t.second));
+    // Under callgrind wall times mean nothing: only the instruction counts are reported.
+    if (!o.callgrind)
+    {
+        std::pair<double, double> t = medianPairNs(2, runs, [&] { sink = sink + preprocess(macros, true).length; },
+                                                   [&] { copyOf(macros); });
+        report.add("2,000 lines, macros and conditionals (" + std::to_string(macros.size() / 1024) + " KiB)", "MB/s",
+                   mbps(macros.size(), t.first), mbps(macros.size(), t.second));
+        t = medianPairNs(2, runs, [&] { sink = sink + preprocess(plain, false).length; }, [&] { copyOf(plain); });
+        report.add("2,000 lines, nothing to change (" + std::to_string(plain.size() / 1024) + " KiB)", "MB/s",
+                   mbps(plain.size(), t.first), mbps(plain.size(), t.second));
+    }
 
     report.add("macros and conditionals", "heap allocations per parse",
                double(countAllocations([&] { preprocess(macros, true); })), 0);

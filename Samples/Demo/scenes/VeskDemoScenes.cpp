@@ -22,6 +22,8 @@ std::unique_ptr<DemoScene> makeShowcaseScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeSecurityCameraScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeMultisampleScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makePerPixelScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makeRippledPictureScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makePaletteLookupScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeGLSLScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeDeferredScene(Vesk::RenderSystem* rs);
 
@@ -32,6 +34,8 @@ const std::vector<DemoSceneEntry>& demoScenes()
         {"camera", "VeskDemo-camera.png", makeSecurityCameraScene},
         {"msaa", "VeskDemo-msaa.png", makeMultisampleScene},
         {"perpixel", "VeskDemo-perpixel.png", makePerPixelScene},
+        {"ps14", "VeskDemo-ps14.png", makeRippledPictureScene},
+        {"ps11", "VeskDemo-ps11.png", makePaletteLookupScene},
         {"glsl", "VeskDemo-glsl.png", makeGLSLScene},
         {"deferred", "VeskDemo-deferred.png", makeDeferredScene},
     };
