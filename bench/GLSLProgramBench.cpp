@@ -11,6 +11,7 @@
 // Usage: GLSLProgramBench [--quick]   (needs DISPLAY; --quick runs few frames, for callgrind)
 
 #include "VeskBench.h"
+#include "VeskBenchQuad.h"
 
 #include "VeskHardwareBufferManager.h"
 #include "VeskHighLevelGpuProgramManager.h"
@@ -125,22 +126,6 @@ public:
             }
         }
 
-        mQuad.vertexDeclaration->addElement(0, 0, VET_FLOAT3, VES_POSITION);
-        const float corners[12] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
-        const uint16 idx[6] = {0, 1, 2, 0, 2, 3};
-        HardwareVertexBufferSharedPtr vb = HardwareBufferManager::getSingleton().createVertexBuffer(
-            12, 4, HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-        vb->writeData(0, sizeof(corners), corners);
-        mQuad.vertexBufferBinding->setBinding(0, vb);
-        mQuad.vertexCount = 4;
-        mQuadIndexes.indexBuffer = HardwareBufferManager::getSingleton().createIndexBuffer(
-            HardwareIndexBuffer::IT_16BIT, 6, HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-        mQuadIndexes.indexBuffer->writeData(0, sizeof(idx), idx);
-        mQuadIndexes.indexCount = 6;
-        mOp.vertexData = &mQuad;
-        mOp.indexData = &mQuadIndexes;
-        mOp.useIndexes = true;
-        mOp.operationType = RenderOperation::OT_TRIANGLE_LIST;
     }
 
     ~GLSLProgramBenchmark()
@@ -165,7 +150,7 @@ public:
             mRs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, c.vertex, GPV_ALL);
             mRs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, c.fragment, GPV_ALL);
             if (draw)
-                mRs->_render(mOp);
+                mRs->_render(mQuad.op);
         }
         mRs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
         mRs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
@@ -184,7 +169,7 @@ public:
             glUniform4fv(r.tint, 1, c.rawTint);
             glUniform4fv(r.scale, 1, c.rawScale);
             if (draw)
-                mRs->_render(mOp);
+                mRs->_render(mQuad.op);
         }
         // Back to the state the engine left, so that both paths start alike.
         glUseProgram(0);
@@ -218,9 +203,7 @@ private:
     HighLevelGpuProgramPtr mVertex[2], mFragment[2];
     RawProgram mRaw[4];
     std::vector<DrawConstants> mConstants;
-    VertexData mQuad;
-    IndexData mQuadIndexes;
-    RenderOperation mOp;
+    IndexedQuad mQuad;
 };
 
 String describe(const std::map<std::string, unsigned long>& calls)
