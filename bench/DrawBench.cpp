@@ -3,12 +3,14 @@
 // matrix, the blending and the depth function, then draws an indexed quad from GL
 // buffers into a 1x1 viewport, so that the per-call CPU cost is what is measured, not
 // the rasterizer. Reports frame time (or instructions under callgrind), GL calls per
-// frame and heap allocations per _render and per state setter.
+// frame and heap allocations per _render and per state setter; under callgrind, the
+// instructions per draw in total, outside the draw call and in the engine's own modules.
 //
 // Usage: DrawBench [--quick]   (needs DISPLAY; --quick runs few frames, for callgrind)
 
 #include "VeskBench.h"
 
+#include "VeskGLRenderSystem.h"
 #include "VeskHardwareBufferManager.h"
 #include "VeskMatrix4.h"
 #include "VeskRenderSystem.h"
@@ -63,12 +65,8 @@ struct Batch
         op.useIndexes = true;
         op.operationType = RenderOperation::OT_TRIANGLE_LIST;
 
-        glGenBuffersARB(1, &rawVbo);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, rawVbo);
-        glBufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof(kQuad), kQuad, GL_STATIC_DRAW_ARB);
-        glGenBuffersARB(1, &rawIbo);
-        glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, rawIbo);
-        glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof(kQuadIndexes), kQuadIndexes, GL_STATIC_DRAW_ARB);
+        rawVbo = rawBuffer(GL_ARRAY_BUFFER_ARB, sizeof(kQuad), kQuad);
+        rawIbo = rawBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof(kQuadIndexes), kQuadIndexes);
     }
     ~Batch()
     {
@@ -90,7 +88,7 @@ struct DrawState
 class DrawBenchmark
 {
 public:
-    DrawBenchmark(RenderSystem* rs, int draws) : mRs(rs), mStates(draws)
+    DrawBenchmark(GLRenderSystem* rs, int draws) : mRs(rs), mStates(draws)
     {
         const CompareFunction funcs[3] = {CMPF_LESS_EQUAL, CMPF_LESS, CMPF_ALWAYS_PASS};
         const GLenum glFuncs[3] = {GL_LEQUAL, GL_LESS, GL_ALWAYS};
@@ -125,7 +123,8 @@ public:
 
     /// The least a hand-written GL 1.5 program does for the same picture: client state
     /// and matrix mode set once a frame, then per draw the state that changes, the
-    /// buffers and the draw.
+    /// buffers and the draw. It changes GL behind the render system, so the render
+    /// system's record is forgotten afterwards (as its documentation asks).
     void rawFrame()
     {
         glMatrixMode(GL_MODELVIEW);
@@ -155,6 +154,7 @@ public:
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_COLOR_ARRAY);
         glFinish();
+        mRs->forgetGLState();
     }
 
     /// Heap allocations of one steady-state engine frame, split by call: {_render, setters}.
@@ -179,7 +179,7 @@ public:
     }
 
 private:
-    RenderSystem* mRs;
+    GLRenderSystem* mRs;
     Batch mBatches[kMeshes];
     std::vector<DrawState> mStates;
 };
@@ -195,7 +195,7 @@ int main(int argc, char** argv)
     e.bringUp(8, 8);
     // One pixel of the window: the driver still runs every per-draw path, but rasterizes nothing to speak of.
     Viewport* vp = e.window->addViewport(0, 0, 0, 1.0f / 8, 1.0f / 8);
-    RenderSystem* rs = e.rs;
+    GLRenderSystem* rs = static_cast<GLRenderSystem*>(e.rs);
     rs->_setViewport(vp);
     rs->_setViewMatrix(Matrix4::IDENTITY);
     rs->_setProjectionMatrix(Matrix4::IDENTITY);
@@ -213,10 +213,21 @@ int main(int argc, char** argv)
         {
             // Warm both paths up (first-use work in the driver), then count one frame each.
             b.engineFrame(), b.rawFrame();
-            uint64_t vesk = instructions(caseName + " vesk", [&] { b.engineFrame(); });
-            uint64_t raw = instructions(caseName + " raw", [&] { b.rawFrame(); });
-            report.add(caseName, "instructions/frame", double(vesk), double(raw));
-            report.add(caseName, "instructions/draw", double(vesk) / n, double(raw) / n);
+            CostSplit vesk = instructionSplit(caseName + " vesk", [&] { b.engineFrame(); });
+            CostSplit raw = instructionSplit(caseName + " raw", [&] { b.rawFrame(); });
+            report.add(caseName, "instructions/frame", double(vesk.total), double(raw.total));
+            report.add(caseName, "instructions/draw", double(vesk.total) / n, double(raw.total) / n);
+            report.add(caseName, "instructions outside the draw call/draw", double(vesk.outsideDraws()) / n,
+                       double(raw.outsideDraws()) / n);
+            report.add(caseName, "engine's own instructions/draw (RenderSystem_GL, VeskMain)",
+                       double(vesk.engine) / n, 0);
+            const unsigned long vCalls = countGLCalls([&] { b.engineFrame(); });
+            const unsigned long rCalls = countGLCalls([&] { b.rawFrame(); });
+            report.add(caseName, "GL calls/draw", double(vCalls) / n, double(rCalls) / n);
+            char goal[200];
+            std::snprintf(goal, sizeof(goal), "%s: the engine's own code costs %.0f instructions per draw (goal: at most 600): %s.",
+                          caseName.c_str(), double(vesk.engine) / n, vesk.engine <= 600.0 * n ? "met" : "not met");
+            report.note(goal);
             continue;
         }
 
@@ -238,6 +249,7 @@ int main(int argc, char** argv)
         for (const auto& f : GLCalls::perFunction())
             rPer[f.first] = f.second;
         report.add(caseName, "GL calls/frame", double(vCalls), double(rCalls));
+        report.add(caseName, "GL calls/draw", double(vCalls) / n, double(rCalls) / n);
 
         if (n == sizes[0])
         {

@@ -1,9 +1,10 @@
 // From Root::initialise to the first window with GL up (the render system's
 // _initialise, window creation, context, GLEW, capabilities, one-time state), against
 // the bare GLX bring-up an application would write by hand, in the same run.
-// The module is loaded before and the engine torn down after each timed region. The
-// same bring-up with framebuffer copies chosen shows what the frame buffer object
-// format probe adds.
+// Each run opens its own display connection first, as the engine does when its module is
+// loaded; shutdown (the engine's Root going, the bare context and connection closed) is
+// timed as well. The same bring-up with framebuffer copies chosen shows what the frame
+// buffer object format probe adds.
 //
 // Usage: StartupBench [--quick]   (needs DISPLAY; --quick runs few times, for callgrind)
 
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 using namespace VeskBench;
 
@@ -34,8 +36,8 @@ struct BareGLX
     Colormap colormap = 0;
     GLXContext context = 0;
 
-    /** The connection and the GLX screen, outside the timed region: the engine opens its
-        display and probes GLX when the module is loaded, before _initialise. */
+    /** A new connection and its GLX screen, outside the timed region: the engine opens its
+        own display and probes GLX when the module is loaded, before _initialise. */
     void open()
     {
         // A connection refused right after the previous one closed has been seen on Xvfb
@@ -119,65 +121,95 @@ int main(int argc, char** argv)
         Engine warm("StartupBench.log");
         warm.bringUp();
     }
-    BareGLX bare;
-    bare.open();
-    bare.up();
-    bare.down();
-
-    if (opt.callgrind)
     {
-        uint64_t vesk = 0, noProbe = 0;
-        {
-            Engine e("StartupBench.log");
-            vesk = instructions("startup vesk", [&] { e.bringUp(); });
-        }
-        {
-            Engine e("StartupBench.log");
-            e.rs->setConfigOption("RTT Preferred Mode", "Copy");
-            noProbe = instructions("startup vesk without probe", [&] { e.bringUp(); });
-        }
-        uint64_t raw = instructions("startup raw", [&] { bare.up(); });
+        BareGLX bare;
+        bare.open();
+        bare.up();
         bare.down();
         bare.close();
-        report.add("initialise to first window", "instructions", double(vesk), double(raw));
-        report.add(kProbeRow, "instructions", double(vesk), double(noProbe));
+    }
+
+    // Each run starts as the engine does: a display connection of its own, opened before the
+    // timed region (the engine opens its display when the module is loaded), and the first
+    // context made on it inside (which starts the driver's threads for that connection).
+    // Shutdown is everything after: the engine's Root going away, the bare context, window
+    // and connection closed.
+    if (opt.callgrind)
+    {
+        std::unique_ptr<Engine> e(new Engine("StartupBench.log"));
+        uint64_t vUp = instructions("startup vesk", [&] { e->bringUp(); });
+        uint64_t vDown = instructions("shutdown vesk", [&] { e.reset(); });
+        uint64_t noProbe = 0;
+        {
+            Engine copy("StartupBench.log");
+            copy.rs->setConfigOption("RTT Preferred Mode", "Copy");
+            noProbe = instructions("startup vesk without probe", [&] { copy.bringUp(); });
+        }
+        BareGLX bare;
+        bare.open();
+        uint64_t rUp = instructions("startup raw", [&] { bare.up(); });
+        uint64_t rDown = instructions("shutdown raw", [&] {
+            bare.down();
+            bare.close();
+        });
+        report.add("initialise to first window", "instructions", double(vUp), double(rUp));
+        report.add("shutdown", "instructions", double(vDown), double(rDown));
+        report.add(kProbeRow, "instructions", double(vUp), double(noProbe));
+        char goal[200];
+        std::snprintf(goal, sizeof(goal), "Bring-up %.2f x bare context creation (goal: at most 1.3 x): %s.",
+                      double(vUp) / double(rUp), vUp <= 1.3 * rUp ? "met" : "not met");
+        report.note(goal);
         report.note(kProbeNote);
         report.print();
         return 0;
     }
 
     const int runs = opt.quick ? 3 : 15;
-    std::vector<double> vesk, raw, noProbe;
+    std::vector<double> vesk, raw, vDown, rDown, noProbe;
     unsigned long vAllocs = 0, rAllocs = 0;
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     for (int i = 0; i < runs; ++i)
     {
         {
-            Engine e("StartupBench.log");
-            auto t0 = std::chrono::steady_clock::now();
+            std::unique_ptr<Engine> e(new Engine("StartupBench.log"));
+            auto t0 = Clock::now();
             if (i == 0 && hookWorks)
-                vAllocs = countAllocations([&] { e.bringUp(); });
+                vAllocs = countAllocations([&] { e->bringUp(); });
             else
-                e.bringUp();
-            vesk.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                e->bringUp();
+            auto t1 = Clock::now();
+            e.reset();
+            auto t2 = Clock::now();
+            vesk.push_back(ms(t0, t1));
+            vDown.push_back(ms(t1, t2));
         }
         {
             // The same bring-up with framebuffer copies chosen: no frame buffer object manager, no probe.
             Engine e("StartupBench.log");
             e.rs->setConfigOption("RTT Preferred Mode", "Copy");
-            auto t0 = std::chrono::steady_clock::now();
+            auto t0 = Clock::now();
             e.bringUp();
-            noProbe.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            noProbe.push_back(ms(t0, Clock::now()));
         }
-        auto t0 = std::chrono::steady_clock::now();
+        BareGLX bare;
+        bare.open();
+        auto t0 = Clock::now();
         if (i == 0 && hookWorks)
             rAllocs = countAllocations([&] { bare.up(); });
         else
             bare.up();
-        raw.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        auto t1 = Clock::now();
         bare.down();
+        bare.close();
+        auto t2 = Clock::now();
+        raw.push_back(ms(t0, t1));
+        rDown.push_back(ms(t1, t2));
     }
-    bare.close();
     report.add("initialise to first window", "ms (median)", median(vesk), median(raw));
+    report.add("shutdown", "ms (median)", median(vDown), median(rDown));
     if (hookWorks)
         report.add("initialise to first window", "heap allocations", double(vAllocs), double(rAllocs));
     report.add(kProbeRow, "ms (median)", median(vesk), median(noProbe));

@@ -1,8 +1,12 @@
 // Texture upload through the engine's pixel buffers against raw glTexSubImage2D of the
 // same bytes, and the engine's pixel conversion against memcpy, in one run.
 // Needs an X display (DISPLAY); run from the directory holding RenderSystem_GL.
+// Wall time only: the 16 MiB copies would take minutes under callgrind.
+
+#include "VeskBench.h"
 
 #include "VeskGLPixelFormat.h"
+#include "VeskGLRenderSystem.h"
 #include "VeskGLTexture.h"
 #include "VeskRenderSystem.h"
 #include "VeskRenderWindow.h"
@@ -36,29 +40,25 @@ double best(int rounds, int reps, const std::function<void()>& f)
     return bestTime;
 }
 
+VeskBench::Report gReport("TextureUploadBench");
+
+/// Time per run (ratio: engine time / baseline time) and throughput of the texture bytes.
 void report(const char* what, double engine, double raw, double bytes, const char* rawName)
 {
-    std::printf("%-34s engine %9.1f MB/s  %-16s %9.1f MB/s  ratio %.3f\n", what, bytes / engine / 1e6, rawName,
-                bytes / raw / 1e6, engine / raw);
+    gReport.add(what, std::string("ms (baseline: ") + rawName + ")", engine * 1e3, raw * 1e3);
+    gReport.add(what, "MB/s", bytes / engine / 1e6, bytes / raw / 1e6);
 }
 
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    VeskBench::Options opt = VeskBench::init(argc, argv, "TextureUploadBench");
     const size_t size = 2048;
-    Root root("TextureUploadBench.log");
-    root.loadPlugin("RenderSystem_GL");
-    RenderSystem* rs = root.getRenderSystemByName("OpenGL Rendering Subsystem");
-    if (!rs)
-    {
-        std::fprintf(stderr, "GL render system not found\n");
-        return 1;
-    }
-    root.setRenderSystem(rs);
-    rs->setConfigOption("Full Screen", "No");
-    root.initialise(false);
-    root.createRenderWindow("bench", 64, 64, false);
+    VeskBench::Engine engine("TextureUploadBench.log");
+    engine.bringUp(64, 64);
+    GLRenderSystem* rs = static_cast<GLRenderSystem*>(engine.rs);
+    const int rounds = opt.quick ? 2 : 5;
 
     std::vector<unsigned char> pixels(size * size * 4);
     for (size_t i = 0; i < pixels.size(); ++i)
@@ -77,20 +77,24 @@ int main()
             glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(w), 0,
                          GL_BGRA, GL_UNSIGNED_BYTE, 0);
     }
+    // Raw GL bound its own texture: the render system's record of the binding is stale.
+    rs->forgetGLState();
 
     // Top level: the direct path (a GL format, no scaling) against the same call made by hand.
     HardwarePixelBufferSharedPtr top = tex->getBuffer(0, 0);
     PixelBox box(size, size, 1, PF_A8R8G8B8, pixels.data());
     const double bytes = static_cast<double>(size * size * 4);
-    double e = best(5, 10, [&] {
+    double e = best(rounds, 10, [&] {
         top->blitFromMemory(box);
         glFinish();
     });
-    double r = best(5, 10, [&] {
+    double r = best(rounds, 10, [&] {
         glBindTexture(GL_TEXTURE_2D, raw);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(size), static_cast<GLsizei>(size), GL_BGRA,
                         GL_UNSIGNED_BYTE, pixels.data());
         glFinish();
+        // The binding changed behind the render system.
+        rs->forgetGLState();
     });
     report("2048x2048 RGBA8 upload", e, r, bytes, "glTexSubImage2D");
 
@@ -102,19 +106,20 @@ int main()
         if (w == 1)
             break;
     }
-    e = best(5, 5, [&] {
+    e = best(rounds, 5, [&] {
         size_t w = size;
         for (int level = 0; level <= mips; ++level, w = std::max<size_t>(1, w / 2))
             tex->getBuffer(0, static_cast<size_t>(level))->blitFromMemory(PixelBox(w, w, 1, PF_A8R8G8B8, pixels.data()));
         glFinish();
     });
-    r = best(5, 5, [&] {
+    r = best(rounds, 5, [&] {
         glBindTexture(GL_TEXTURE_2D, raw);
         size_t w = size;
         for (int level = 0; level <= mips; ++level, w = std::max<size_t>(1, w / 2))
             glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(w), GL_BGRA,
                             GL_UNSIGNED_BYTE, pixels.data());
         glFinish();
+        rs->forgetGLState();
     });
     report("2048x2048 RGBA8 mip chain upload", e, r, chainBytes, "glTexSubImage2D");
 
@@ -123,12 +128,13 @@ int main()
     for (size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = static_cast<unsigned char>(i * 40503u >> 7);
     PixelBox src(size, size, 1, PF_BYTE_RGB, rgb.data()), dst(size, size, 1, PF_A8R8G8B8, out.data());
-    e = best(5, 5, [&] { PixelUtil::bulkPixelConversion(src, dst); });
-    r = best(5, 5, [&] { std::memcpy(out.data(), pixels.data(), out.size()); });
+    e = best(rounds, 5, [&] { PixelUtil::bulkPixelConversion(src, dst); });
+    r = best(rounds, 5, [&] { std::memcpy(out.data(), pixels.data(), out.size()); });
     report("RGB8 -> BGRA8 conversion (out)", e, r, static_cast<double>(out.size()), "memcpy");
 
     glDeleteTextures(1, &raw);
     tex.reset();
     tm.removeAll();
+    gReport.print();
     return 0;
 }

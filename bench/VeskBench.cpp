@@ -13,6 +13,8 @@
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
+#include <map>
+#include <unistd.h>
 
 // ---- allocation hook ---------------------------------------------------------
 // Replacing malloc and its relatives in the executable interposes them for every module
@@ -141,6 +143,15 @@ void Engine::bringUp(unsigned width, unsigned height)
     window = root->createRenderWindow("bench", width, height, false);
 }
 
+GLuint rawBuffer(GLenum target, size_t bytes, const void* data)
+{
+    GLuint name = 0;
+    glGenBuffersARB(1, &name);
+    glBindBufferARB(target, name);
+    glBufferDataARB(target, static_cast<GLsizeiptrARB>(bytes), data, GL_STATIC_DRAW_ARB);
+    return name;
+}
+
 // ---- timing and instructions --------------------------------------------------
 
 double median(std::vector<double> v)
@@ -170,14 +181,14 @@ uint64_t readDumpTotal(const std::string& path)
     }
     return total;
 }
-}
 
-uint64_t instructions(const std::string& label, void (*fn)(void*), void* ctx)
+/// Runs fn as one callgrind dump and returns the dump's file name ("" when not under callgrind).
+std::string dumpRegion(const std::string& label, void (*fn)(void*), void* ctx)
 {
     if (!RUNNING_ON_VALGRIND)
     {
         fn(ctx);
-        return 0;
+        return std::string();
     }
     CALLGRIND_ZERO_STATS;
     CALLGRIND_TOGGLE_COLLECT;
@@ -189,10 +200,121 @@ uint64_t instructions(const std::string& label, void (*fn)(void*), void* ctx)
     if (!out)
     {
         std::fprintf(stderr, "VESK_CALLGRIND_OUT is not set: cannot read the instruction counts back\n");
-        return 0;
+        return std::string();
     }
     // callgrind names the n-th dump of --callgrind-out-file=X "X.n".
-    return readDumpTotal(std::string(out) + "." + std::to_string(gDumps));
+    return std::string(out) + "." + std::to_string(gDumps);
+}
+
+std::string baseName(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/// The first cost figure of a cost line ("<position> <Ir> ..."); 0 for anything else.
+uint64_t lineCost(const std::string& line)
+{
+    const char* p = line.c_str();
+    char* end = 0;
+    // The position: a number, or "+n" / "-n" / "*" relative to the last one.
+    if (*p == '*')
+        ++p;
+    else
+        std::strtol(p, &end, 10), p = end;
+    return std::strtoull(p, 0, 10);
+}
+
+/** Reads a callgrind dump (name compression on, one event): self cost per object, and the
+    inclusive cost of the draw calls that enter the executable's GL wrappers. */
+CostSplit readDumpSplit(const std::string& path)
+{
+    CostSplit split;
+    std::ifstream in(path);
+    if (!in)
+        return split;
+    char self[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    const std::string exe = n > 0 ? baseName(std::string(self, static_cast<size_t>(n))) : std::string();
+
+    std::map<std::string, std::string> objects, functions;
+    // "(id) name" defines an id, "(id)" uses it.
+    auto name = [](std::map<std::string, std::string>& table, const std::string& v) {
+        if (v.empty() || v[0] != '(')
+            return v;
+        size_t close = v.find(')');
+        std::string id = v.substr(0, close + 1);
+        if (close + 1 < v.size())
+            table[id] = v.substr(close + 2);
+        return table[id];
+    };
+    std::string ob, cob, cfn;
+    enum Kind { OTHER, ENGINE, EXECUTABLE } kind = OTHER;
+    bool callCost = false;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.empty())
+            continue;
+        if (callCost)
+        {
+            // The line after calls=: inclusive cost of that call.
+            callCost = false;
+            if ((cfn == "glDrawElements" || cfn == "glDrawArrays") && baseName(cob) == exe)
+                split.insideDraws += lineCost(line);
+            continue;
+        }
+        const char c = line[0];
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '*')
+        {
+            const uint64_t cost = lineCost(line);
+            if (kind == ENGINE)
+                split.engine += cost;
+            else if (kind == EXECUTABLE)
+                split.executable += cost;
+            continue;
+        }
+        if (line.compare(0, 3, "ob=") == 0)
+        {
+            ob = name(objects, line.substr(3));
+            const std::string b = baseName(ob);
+            kind = b.compare(0, 15, "RenderSystem_GL") == 0 || b.compare(0, 8, "VeskMain") == 0 ? ENGINE
+                   : b == exe                                                                   ? EXECUTABLE
+                                                                                                : OTHER;
+            cob = ob;
+        }
+        else if (line.compare(0, 4, "cob=") == 0)
+            cob = name(objects, line.substr(4));
+        else if (line.compare(0, 3, "fn=") == 0)
+        {
+            name(functions, line.substr(3));
+            cob = ob;
+        }
+        else if (line.compare(0, 4, "cfn=") == 0)
+            cfn = name(functions, line.substr(4));
+        else if (line.compare(0, 6, "calls=") == 0)
+        {
+            callCost = true;
+        }
+        else if (line.compare(0, 8, "summary:") == 0)
+            split.total = std::strtoull(line.c_str() + 8, 0, 10);
+        else if (line.compare(0, 7, "totals:") == 0 && !split.total)
+            split.total = std::strtoull(line.c_str() + 7, 0, 10);
+    }
+    return split;
+}
+}
+
+uint64_t instructions(const std::string& label, void (*fn)(void*), void* ctx)
+{
+    std::string dump = dumpRegion(label, fn, ctx);
+    return dump.empty() ? 0 : readDumpTotal(dump);
+}
+
+CostSplit instructionSplit(const std::string& label, void (*fn)(void*), void* ctx)
+{
+    std::string dump = dumpRegion(label, fn, ctx);
+    return dump.empty() ? CostSplit() : readDumpSplit(dump);
 }
 
 // ---- report ---------------------------------------------------------------------

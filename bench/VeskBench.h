@@ -44,6 +44,9 @@ struct Engine
     void bringUp(unsigned width = 16, unsigned height = 16);
 };
 
+/// A buffer object of `bytes` bytes filled from `data` (the raw baselines' meshes).
+GLuint rawBuffer(GLenum target, size_t bytes, const void* data);
+
 // ---- allocation counting ----------------------------------------------------
 // malloc, calloc, realloc and the aligned forms are replaced in the benchmark binary
 // and exported, so calls from every module (operator new in libstdc++, the engine,
@@ -121,6 +124,25 @@ uint64_t instructions(const std::string& label, void (*fn)(void*), void* ctx);
 template <typename F> uint64_t instructions(const std::string& label, F&& f)
 {
     return instructions(label, [](void* p) { (*static_cast<F*>(p))(); }, &f);
+}
+
+/// One callgrind dump split by where the instructions ran (all 0 when not under callgrind).
+struct CostSplit
+{
+    uint64_t total = 0;
+    /// Inclusive cost of the draw calls (glDrawElements, glDrawArrays) made through the
+    /// benchmark's GL wrappers: everything the driver does inside them.
+    uint64_t insideDraws = 0;
+    /// Own (self) instructions of the engine's modules, RenderSystem_GL and VeskMain.
+    uint64_t engine = 0;
+    /// Own instructions of the benchmark executable (the raw loop, and the GL wrappers).
+    uint64_t executable = 0;
+    uint64_t outsideDraws() const { return total - insideDraws; }
+};
+CostSplit instructionSplit(const std::string& label, void (*fn)(void*), void* ctx);
+template <typename F> CostSplit instructionSplit(const std::string& label, F&& f)
+{
+    return instructionSplit(label, [](void* p) { (*static_cast<F*>(p))(); }, &f);
 }
 
 // ---- output -----------------------------------------------------------------

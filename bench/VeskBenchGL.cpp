@@ -10,9 +10,10 @@
 //   no trace file, and it holds for modules loaded later with dlopen.
 //
 // Only the functions listed here are counted; together they are every GL call the
-// render system and the benchmarks make on their draw, state and buffer paths. The
-// wrappers are always in place, so both the engine and the raw baseline pay the same
-// few instructions per call (one flag test, one indirect call).
+// render system makes (draw, state, texture units, clears) and the benchmarks' raw paths
+// make, texture creation and upload included. The wrappers are always in place, so both
+// the engine and the raw baseline pay the same few instructions per call (one flag test,
+// one indirect call).
 
 #include "VeskBench.h"
 
@@ -79,7 +80,30 @@
     X(GLboolean, glIsEnabled, (GLenum a), (a))                                                             \
     X(GLenum, glGetError, (void), ())                                                                      \
     X(void, glFinish, (void), ())                                                                          \
-    X(void, glFlush, (void), ())
+    X(void, glFlush, (void), ())                                                                           \
+    X(void, glMultMatrixf, (const GLfloat* a), (a))                                                        \
+    X(void, glLoadIdentity, (void), ())                                                                    \
+    X(void, glGenTextures, (GLsizei a, GLuint * b), (a, b))                                                \
+    X(void, glDeleteTextures, (GLsizei a, const GLuint* b), (a, b))                                        \
+    X(void, glBindTexture, (GLenum a, GLuint b), (a, b))                                                   \
+    X(void, glTexParameteri, (GLenum a, GLenum b, GLint c), (a, b, c))                                     \
+    X(void, glTexParameterf, (GLenum a, GLenum b, GLfloat c), (a, b, c))                                   \
+    X(void, glTexParameterfv, (GLenum a, GLenum b, const GLfloat* c), (a, b, c))                           \
+    X(void, glTexParameteriv, (GLenum a, GLenum b, const GLint* c), (a, b, c))                             \
+    X(void, glGetTexParameterfv, (GLenum a, GLenum b, GLfloat * c), (a, b, c))                             \
+    X(void, glGetTexParameteriv, (GLenum a, GLenum b, GLint * c), (a, b, c))                               \
+    X(void, glTexEnvf, (GLenum a, GLenum b, GLfloat c), (a, b, c))                                         \
+    X(void, glTexEnvfv, (GLenum a, GLenum b, const GLfloat* c), (a, b, c))                                 \
+    X(void, glTexEnviv, (GLenum a, GLenum b, const GLint* c), (a, b, c))                                   \
+    X(void, glGetTexEnviv, (GLenum a, GLenum b, GLint * c), (a, b, c))                                     \
+    X(void, glGetTexEnvfv, (GLenum a, GLenum b, GLfloat * c), (a, b, c))                                   \
+    X(void, glTexGeni, (GLenum a, GLenum b, GLint c), (a, b, c))                                           \
+    X(void, glTexGenfv, (GLenum a, GLenum b, const GLfloat* c), (a, b, c))                                 \
+    X(void, glGetTexGeniv, (GLenum a, GLenum b, GLint * c), (a, b, c))                                     \
+    X(void, glTexImage2D, (GLenum a, GLint b, GLint c, GLsizei d, GLsizei e, GLint f, GLenum g, GLenum h,  \
+                           const void* i), (a, b, c, d, e, f, g, h, i))                                    \
+    X(void, glTexSubImage2D, (GLenum a, GLint b, GLint c, GLint d, GLsizei e, GLsizei f, GLenum g,         \
+                              GLenum h, const void* i), (a, b, c, d, e, f, g, h, i))
 
 // GLEW pointers: the GLEW variable's suffix (name without "gl") and its PFN type.
 #define VESK_BENCH_GLEW(X)                                                                                 \
@@ -107,6 +131,20 @@
     X(StencilMaskSeparate, PFNGLSTENCILMASKSEPARATEPROC)                                                   \
     X(PointParameterf, PFNGLPOINTPARAMETERFPROC)                                                           \
     X(PointParameterfv, PFNGLPOINTPARAMETERFVPROC)                                                         \
+    X(PointParameterfARB, PFNGLPOINTPARAMETERFARBPROC)                                                     \
+    X(PointParameterfvARB, PFNGLPOINTPARAMETERFVARBPROC)                                                   \
+    X(PointParameterfEXT, PFNGLPOINTPARAMETERFEXTPROC)                                                     \
+    X(PointParameterfvEXT, PFNGLPOINTPARAMETERFVEXTPROC)                                                   \
+    X(ActiveTexture, PFNGLACTIVETEXTUREPROC)                                                               \
+    X(ClientActiveTexture, PFNGLCLIENTACTIVETEXTUREPROC)                                                   \
+    X(BlendEquationSeparateEXT, PFNGLBLENDEQUATIONSEPARATEEXTPROC)                                         \
+    X(ActiveStencilFaceEXT, PFNGLACTIVESTENCILFACEEXTPROC)                                                 \
+    X(GetVertexAttribivARB, PFNGLGETVERTEXATTRIBIVARBPROC)                                                 \
+    X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)                                                   \
+    X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)                                           \
+    X(DisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC)                                         \
+    X(BindBuffer, PFNGLBINDBUFFERPROC)                                                                     \
+    X(GenerateMipmapEXT, PFNGLGENERATEMIPMAPEXTPROC)                                                       \
     X(BindProgramARB, PFNGLBINDPROGRAMARBPROC)                                                             \
     X(ProgramLocalParameter4fvARB, PFNGLPROGRAMLOCALPARAMETER4FVARBPROC)                                   \
     X(ProgramLocalParameters4fvEXT, PFNGLPROGRAMLOCALPARAMETERS4FVEXTPROC)                                 \

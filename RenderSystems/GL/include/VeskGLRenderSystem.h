@@ -3,6 +3,7 @@
 
 #include "VeskGLCapabilities.h"
 #include "VeskGLPrerequisites.h"
+#include "VeskGLStateCache.h"
 #include "VeskMatrix4.h"
 #include "VeskRenderSystem.h"
 #include "VeskVertexIndexData.h"
@@ -117,7 +118,26 @@ public:
     Real getMaximumDepthInputValue() override { return 1.0f; }
 
     /// Makes a texture unit active; false when the unit cannot be selected.
-    bool activateGLTextureUnit(size_t unit);
+    bool activateGLTextureUnit(size_t unit)
+    {
+        if (!canSelectTextureUnit(unit))
+            return false;
+        // Unit 0 without multitexturing is simply the only unit.
+        if (GLEW_VERSION_1_2 && mCurrentCapabilities && unit < mCurrentCapabilities->getNumTextureUnits())
+            mStateCache->activeTexture(unit);
+        return true;
+    }
+
+    /** Forgets what the render system knows of the current context's GL state (and of
+        every texture object's parameters), so that the next setters send everything again.
+
+        The render system sends a GL call only when the state differs from what it last
+        sent on that context. Code that calls GL itself between the render system's calls
+        (changing blending, binding textures, enabling arrays, loading matrices ...) leaves
+        that record wrong; call this afterwards, with the context you changed current. */
+    void forgetGLState();
+    /// The state record behind the setters (tests and tools).
+    GLStateCache& _getStateCache() const { return *mStateCache; }
 
     using RenderSystem::_setTexture;
     void _setTexture(size_t unit, bool enabled, const TexturePtr& texture) override;
@@ -180,7 +200,7 @@ public:
     bool isGLInitialised() const { return mGLInitialised; }
     /// The GL target enabled on a unit (0 = none), as the render system last set it.
     GLenum _getTextureType(size_t unit) const { return unit < static_cast<size_t>(kMaxTextureUnits) ? mTextureTypes[unit] : 0; }
-    size_t _getActiveTextureUnit() const { return mActiveTextureUnit; }
+    size_t _getActiveTextureUnit() const;
     /// Texture units the fixed-function pipeline uses; known once GL is up.
     ushort getFixedFunctionTextureUnits() const { return mFixedFunctionTextureUnits; }
 
@@ -189,6 +209,18 @@ public:
 
 private:
     void setGLLight(size_t index, Light* light);
+    /// Whether activateGLTextureUnit could select the unit (without selecting it).
+    bool canSelectTextureUnit(size_t unit) const
+    {
+        // Capabilities given by the application may claim more units than the per-unit tables hold.
+        if (unit >= static_cast<size_t>(kMaxTextureUnits))
+            return false;
+        if (GLEW_VERSION_1_2 && mCurrentCapabilities && unit < mCurrentCapabilities->getNumTextureUnits())
+            return true;
+        return unit == 0;
+    }
+    /// Sends the combined minification filter to the texture on a unit's target.
+    void setMinFilter(size_t unit, GLenum target);
     void setGLLightPositionDirection(Light* light, GLenum lightIndex);
 
     /// Fixed-function lights every GL implementation has.
@@ -224,7 +256,8 @@ private:
     GLContext* mCurrentContext;
     std::list<GLContext*> mBackgroundContexts;
     GLRTTManager* mRTTManager;
-    ushort mActiveTextureUnit;
+    /// What was last sent to GL, per context; every setter goes through it.
+    GLStateCache* mStateCache;
 };
 
 /// Raises the render-system exception with GLEW's text unless its initialisation succeeded.

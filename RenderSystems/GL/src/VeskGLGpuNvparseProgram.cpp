@@ -1,5 +1,7 @@
 #include "VeskGLGpuNvparseProgram.h"
 
+#include "VeskGLStateCache.h"
+
 #include "VeskException.h"
 #include "VeskGpuProgramParams.h"
 #include "VeskLogManager.h"
@@ -90,6 +92,10 @@ void GLGpuNvparseProgram::unloadImpl()
 void GLGpuNvparseProgram::bindProgram()
 {
     glCallList(mDisplayList);
+    // A texture-shader script walks the texture units inside the list; the record of the
+    // active unit no longer says which one GL has selected.
+    if (GLStateCache* cache = GLStateCache::getSingletonPtr())
+        cache->forgetActiveTexture();
     glEnable(GL_TEXTURE_SHADER_NV);
     glEnable(GL_REGISTER_COMBINERS_NV);
     glEnable(GL_PER_STAGE_CONSTANTS_NV);

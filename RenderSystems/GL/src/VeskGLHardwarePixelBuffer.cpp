@@ -3,6 +3,7 @@
 #include "VeskDataStream.h"
 #include "VeskException.h"
 #include "VeskGLFBORenderTexture.h"
+#include "VeskGLStateCache.h"
 #include "VeskGLPixelFormat.h"
 #include "VeskGLRenderTexture.h"
 #include "VeskImage.h"
@@ -197,7 +198,7 @@ GLTextureBuffer::GLTextureBuffer(const String& baseName, GLenum target, GLuint t
     : GLHardwarePixelBuffer(0, 0, 0, PF_UNKNOWN, usage), mTarget(target), mFaceTarget(0),
       mTextureName(textureName), mFace(face), mLevel(level), mSoftwareMipmap(softwareMipmap)
 {
-    glBindTexture(mTarget, mTextureName);
+    cachedBindTexture(mTarget, mTextureName);
     mFaceTarget = mTarget == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face)
                                                  : mTarget;
 
@@ -326,7 +327,7 @@ void restoreUnpack()
 
 void GLTextureBuffer::upload(const PixelBox& data, const Box& dest)
 {
-    glBindTexture(mTarget, mTextureName);
+    cachedBindTexture(mTarget, mTextureName);
     const GLsizei w = static_cast<GLsizei>(dest.getWidth()), h = static_cast<GLsizei>(dest.getHeight()),
                   d = static_cast<GLsizei>(dest.getDepth());
     const GLint x = static_cast<GLint>(dest.left), y = static_cast<GLint>(dest.top),
@@ -429,7 +430,7 @@ void GLTextureBuffer::download(const PixelBox& data)
     if (data.getWidth() != mWidth || data.getHeight() != mHeight || data.getDepth() != mDepth)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "only download of entire buffer is supported by GL",
                     "GLTextureBuffer::download");
-    glBindTexture(mTarget, mTextureName);
+    cachedBindTexture(mTarget, mTextureName);
     if (PixelUtil::isCompressed(data.format))
     {
         if (data.format != mFormat || !data.isConsecutive())
@@ -476,7 +477,7 @@ void GLTextureBuffer::bindToFramebuffer(GLenum attachment, size_t zoffset)
 
 void GLTextureBuffer::copyFromFramebuffer(size_t zoffset)
 {
-    glBindTexture(mTarget, mTextureName);
+    cachedBindTexture(mTarget, mTextureName);
     const GLsizei w = static_cast<GLsizei>(mWidth), h = static_cast<GLsizei>(mHeight);
     switch (mTarget)
     {
@@ -681,7 +682,15 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glPopAttrib();
-    glDeleteTextures(1, &tempTex);
+    // The attribute stack put bindings, enables and the active unit back, but not the
+    // source's own parameters, and the matrix mode is set by hand above.
+    if (GLStateCache* cache = GLStateCache::getSingletonPtr())
+    {
+        cache->forgetTexture(src->mTextureName);
+        cache->forgetMatrixMode();
+    }
+    if (tempTex)
+        cachedDeleteTexture(tempTex);
 }
 
 void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
@@ -715,7 +724,7 @@ void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
     const GLsizei depth = static_cast<GLsizei>(GLPixelUtil::optionalPO2(source.getDepth()));
     GLuint id = 0;
     glGenTextures(1, &id);
-    glBindTexture(target, id);
+    cachedBindTexture(target, id);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 1000);
     glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
     const GLenum internal = GLPixelUtil::getClosestGLInternalFormat(source.format, false);
@@ -734,10 +743,10 @@ void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
     }
     catch (...)
     {
-        glDeleteTextures(1, &id);
+        cachedDeleteTexture(id);
         throw;
     }
-    glDeleteTextures(1, &id);
+    cachedDeleteTexture(id);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "VeskGLRenderSystem.h"
 
 #include "VeskGLHardwareOcclusionQuery.h"
+#include "VeskGLStateCache.h"
 #include "VeskRenderTarget.h"
 #include "VeskGLSupport.h"
 #include "VeskLogManager.h"
@@ -30,7 +31,7 @@ GLRenderSystem::GLRenderSystem()
       mStencilMask(0xFFFFFFFF), mGLSupport(0), mUseAutoTextureMatrix(false), mGLInitialised(false),
       mHardwareBufferManager(0), mGpuProgramManager(0), mGLSLProgramFactory(0), mCurrentLights(0),
       mCurrentVertexProgram(0), mCurrentFragmentProgram(0), mCurrentGeometryProgram(0),
-      mMainContext(0), mCurrentContext(0), mRTTManager(0), mActiveTextureUnit(0)
+      mMainContext(0), mCurrentContext(0), mRTTManager(0), mStateCache(new GLStateCache())
 {
     mActiveRenderTarget = 0;
     LogManager::getSingleton().logMessage(getName() + " created.");
@@ -64,6 +65,8 @@ GLRenderSystem::~GLRenderSystem()
 
     delete mGLSupport;
     mGLSupport = 0;
+    delete mStateCache;
+    mStateCache = 0;
 }
 
 const String& GLRenderSystem::getName() const
@@ -104,17 +107,8 @@ void GLRenderSystem::makeGLMatrix(GLfloat gl_matrix[16], const Matrix4& m)
         gl_matrix[k] = m[k % 4][k / 4];
 }
 
-bool GLRenderSystem::activateGLTextureUnit(size_t unit)
-{
-    if (mActiveTextureUnit == unit)
-        return true;
-    if (GLEW_VERSION_1_2 && mCurrentCapabilities && unit < mCurrentCapabilities->getNumTextureUnits())
-    {
-        glActiveTextureARB(static_cast<GLenum>(GL_TEXTURE0 + unit));
-        mActiveTextureUnit = static_cast<ushort>(unit);
-        return true;
-    }
-    return unit == 0;
-}
+size_t GLRenderSystem::_getActiveTextureUnit() const { return mStateCache->getActiveTexture(); }
+
+void GLRenderSystem::forgetGLState() { mStateCache->forget(); }
 
 }

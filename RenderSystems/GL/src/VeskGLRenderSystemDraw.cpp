@@ -6,6 +6,7 @@
 #include "VeskGLSLLinkProgramManager.h"
 #include "VeskGLHardwareIndexBuffer.h"
 #include "VeskGLHardwareVertexBuffer.h"
+#include "VeskGLStateCache.h"
 #include "VeskRenderTarget.h"
 #include "VeskViewport.h"
 
@@ -16,12 +17,12 @@ void GLRenderSystem::_beginFrame()
     if (!mActiveViewport)
         VESK_EXCEPT(Exception::ERR_INVALID_STATE, "Cannot begin frame - no viewport selected.",
                     "GLRenderSystem::_beginFrame");
-    glEnable(GL_SCISSOR_TEST);
+    mStateCache->setEnabled(GLStateCache::CAP_SCISSOR_TEST, true);
 }
 
 void GLRenderSystem::_endFrame()
 {
-    glDisable(GL_SCISSOR_TEST);
+    mStateCache->setEnabled(GLStateCache::CAP_SCISSOR_TEST, false);
     // The next frame starts from the fixed pipeline for vertices and fragments; a geometry
     // program is left to whoever bound it.
     unbindGpuProgram(GPT_VERTEX_PROGRAM);
@@ -43,8 +44,8 @@ void GLRenderSystem::_setViewport(Viewport* vp)
         // Windows have GL's origin at the bottom left; render textures are stored flipped.
         if (!target->requiresTextureFlipping())
             y = static_cast<GLsizei>(target->getHeight()) - h - y;
-        glViewport(x, y, w, h);
-        glScissor(x, y, w, h);
+        mStateCache->viewport(x, y, w, h);
+        mStateCache->scissor(x, y, w, h);
         vp->_clearUpdatedFlag();
     }
 }
@@ -55,78 +56,70 @@ void GLRenderSystem::setScissorTest(bool enabled, size_t left, size_t top, size_
     GLsizei targetHeight = static_cast<GLsizei>(mActiveRenderTarget->getHeight());
     if (enabled)
     {
-        glEnable(GL_SCISSOR_TEST);
+        mStateCache->setEnabled(GLStateCache::CAP_SCISSOR_TEST, true);
         GLint y = flip ? static_cast<GLint>(top) : targetHeight - static_cast<GLint>(bottom);
-        glScissor(static_cast<GLint>(left), y, static_cast<GLsizei>(right - left),
-                  static_cast<GLsizei>(bottom - top));
+        mStateCache->scissor(static_cast<GLint>(left), y, static_cast<GLsizei>(right - left),
+                             static_cast<GLsizei>(bottom - top));
     }
     else
     {
-        glDisable(GL_SCISSOR_TEST);
+        mStateCache->setEnabled(GLStateCache::CAP_SCISSOR_TEST, false);
         Viewport* vp = mActiveViewport;
         GLint y = flip ? vp->getActualTop()
                        : targetHeight - vp->getActualHeight() - vp->getActualTop();
-        glScissor(vp->getActualLeft(), y, vp->getActualWidth(), vp->getActualHeight());
+        mStateCache->scissor(vp->getActualLeft(), y, vp->getActualWidth(), vp->getActualHeight());
     }
 }
 
 void GLRenderSystem::clearFrameBuffer(unsigned int buffers, const ColourValue& colour, Real depth,
                                       unsigned short stencil)
 {
-    bool colourMask = !mColourWrite[0] || !mColourWrite[1] || !mColourWrite[2] || !mColourWrite[3];
-
+    GLStateCache& cache = *mStateCache;
+    // The clear writes every channel, all depth and all stencil bits, whatever the masks
+    // the host set; they are put back afterwards (sent only where they differ).
     GLbitfield flags = 0;
     if (buffers & FBT_COLOUR)
     {
         flags |= GL_COLOR_BUFFER_BIT;
-        if (colourMask)
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(colour.r, colour.g, colour.b, colour.a);
+        cache.colorMask(true, true, true, true);
+        cache.clearColor(colour.r, colour.g, colour.b, colour.a);
     }
     if (buffers & FBT_DEPTH)
     {
         flags |= GL_DEPTH_BUFFER_BIT;
-        if (!mDepthWrite)
-            glDepthMask(GL_TRUE);
-        glClearDepth(depth);
+        cache.depthMask(true);
+        cache.clearDepth(depth);
     }
     if (buffers & FBT_STENCIL)
     {
         flags |= GL_STENCIL_BUFFER_BIT;
-        glStencilMask(0xFFFFFFFF);
-        glClearStencil(stencil);
+        cache.stencilMask(0xFFFFFFFF);
+        cache.clearStencil(stencil);
     }
 
-    // The clear covers exactly the viewport, whatever the scissor box was.
-    GLboolean scissorTestEnabled = glIsEnabled(GL_SCISSOR_TEST);
-    if (!scissorTestEnabled)
-        glEnable(GL_SCISSOR_TEST);
-
-    GLint viewport[4], scissor[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetIntegerv(GL_SCISSOR_BOX, scissor);
-    bool scissorBoxDifference = viewport[0] != scissor[0] || viewport[1] != scissor[1] ||
-                                viewport[2] != scissor[2] || viewport[3] != scissor[3];
-    if (scissorBoxDifference)
-        glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
+    // The clear covers exactly the viewport, whatever the scissor box was. Both boxes come
+    // from the state record (GL is asked only when they are unknown).
+    const bool scissorTestEnabled = cache.isEnabled(GLStateCache::CAP_SCISSOR_TEST);
+    cache.setEnabled(GLStateCache::CAP_SCISSOR_TEST, true);
+    const std::array<GLint, 4> viewport = cache.getViewport();
+    const std::array<GLint, 4> scissor = cache.getScissor();
+    cache.scissor(viewport[0], viewport[1], viewport[2], viewport[3]);
     glClear(flags);
-    if (scissorBoxDifference)
-        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    cache.scissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    cache.setEnabled(GLStateCache::CAP_SCISSOR_TEST, scissorTestEnabled);
 
-    if (!scissorTestEnabled)
-        glDisable(GL_SCISSOR_TEST);
-
-    if (!mDepthWrite && (buffers & FBT_DEPTH))
-        glDepthMask(GL_FALSE);
-    if (colourMask && (buffers & FBT_COLOUR))
-        glColorMask(mColourWrite[0], mColourWrite[1], mColourWrite[2], mColourWrite[3]);
+    if (buffers & FBT_DEPTH)
+        cache.depthMask(mDepthWrite);
+    if (buffers & FBT_COLOUR)
+        cache.colorMask(mColourWrite[0], mColourWrite[1], mColourWrite[2], mColourWrite[3]);
     if (buffers & FBT_STENCIL)
-        glStencilMask(mStencilMask);
+        cache.stencilMask(mStencilMask);
 }
 
 void GLRenderSystem::_render(const RenderOperation& op)
 {
     RenderSystem::_render(op);
+    GLStateCache& cache = *mStateCache;
 
     // The GLSL shaders bound last are linked and in use before their attributes are asked for.
     if (GLSLLinkProgramManager* glsl = GLSLLinkProgramManager::getSingletonPtr())
@@ -135,23 +128,29 @@ void GLRenderSystem::_render(const RenderOperation& op)
     const bool multitexturing = mCurrentCapabilities && mCurrentCapabilities->getNumTextureUnits() > 1;
     const bool vbo = mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_VBO);
     const bool secondaryColour = GLEW_EXT_secondary_color != 0;
-    // Generic attributes this draw enables, to disable afterwards (at most one per element).
-    GLuint attribsBound[32];
-    size_t numAttribsBound = 0;
     GLuint boundArrayBuffer = 0;
+    // A draw that reads colours from an array leaves that current colour undefined.
+    bool colourArray = false, secondaryColourArray = false;
 
     const VertexBufferBinding* binding = op.vertexData->vertexBufferBinding;
+    // Elements of one source usually follow each other: look its buffer up once.
+    unsigned short lastSource = 0xFFFF;
+    const HardwareVertexBuffer* vertexBuffer = 0;
     for (const VertexElement& elem : op.vertexData->vertexDeclaration->getElements())
     {
-        if (!binding->isBufferBound(elem.getSource()))
+        if (elem.getSource() != lastSource)
+        {
+            lastSource = elem.getSource();
+            vertexBuffer = binding->isBufferBound(lastSource) ? binding->getBuffer(lastSource).get() : 0;
+        }
+        if (!vertexBuffer)
             continue;
-        const HardwareVertexBufferSharedPtr& vertexBuffer = binding->getBuffer(elem.getSource());
         const GLsizei stride = static_cast<GLsizei>(vertexBuffer->getVertexSize());
         const unsigned char* pBufferData;
         if (vbo)
         {
             // Elements of one buffer share its binding: bind once per buffer, not per element.
-            const GLuint name = static_cast<const GLHardwareVertexBuffer*>(vertexBuffer.get())->getGLBufferName();
+            const GLuint name = static_cast<const GLHardwareVertexBuffer*>(vertexBuffer)->getGLBufferName();
             if (name != boundArrayBuffer)
             {
                 glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
@@ -162,7 +161,7 @@ void GLRenderSystem::_render(const RenderOperation& op)
         else
         {
             pBufferData = static_cast<const unsigned char*>(
-                static_cast<const GLDefaultHardwareVertexBuffer*>(vertexBuffer.get())->getDataPointer(elem.getOffset()));
+                static_cast<const GLDefaultHardwareVertexBuffer*>(vertexBuffer)->getDataPointer(elem.getOffset()));
         }
         if (op.vertexData->vertexStart)
             pBufferData += op.vertexData->vertexStart * vertexBuffer->getVertexSize();
@@ -178,9 +177,7 @@ void GLRenderSystem::_render(const RenderOperation& op)
             const bool colour = t == VET_COLOUR || t == VET_COLOUR_ARGB || t == VET_COLOUR_ABGR;
             glVertexAttribPointerARB(attrib, colour ? 4 : typeCount, glType, colour ? GL_TRUE : GL_FALSE, stride,
                                      pBufferData);
-            glEnableVertexAttribArrayARB(attrib);
-            if (numAttribsBound < sizeof(attribsBound) / sizeof(attribsBound[0]))
-                attribsBound[numAttribsBound++] = attrib;
+            cache.setClientArrayEnabled(GLStateCache::ARRAY_ATTRIB0 + attrib, true);
             continue;
         }
 
@@ -188,30 +185,35 @@ void GLRenderSystem::_render(const RenderOperation& op)
         {
         case VES_POSITION:
             glVertexPointer(typeCount, glType, stride, pBufferData);
-            glEnableClientState(GL_VERTEX_ARRAY);
+            cache.setClientArrayEnabled(GLStateCache::ARRAY_VERTEX, true);
             break;
         case VES_NORMAL:
             glNormalPointer(glType, stride, pBufferData);
-            glEnableClientState(GL_NORMAL_ARRAY);
+            cache.setClientArrayEnabled(GLStateCache::ARRAY_NORMAL, true);
             break;
         case VES_DIFFUSE:
             glColorPointer(4, glType, stride, pBufferData);
-            glEnableClientState(GL_COLOR_ARRAY);
+            cache.setClientArrayEnabled(GLStateCache::ARRAY_COLOR, true);
+            colourArray = true;
             break;
         case VES_SPECULAR:
             if (secondaryColour)
             {
                 glSecondaryColorPointerEXT(4, glType, stride, pBufferData);
-                glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+                cache.setClientArrayEnabled(GLStateCache::ARRAY_SECONDARY_COLOR, true);
+                secondaryColourArray = true;
             }
             break;
         case VES_TEXTURE_COORDINATES:
             if (mCurrentVertexProgram)
             {
                 // A vertex program reads set n from unit n.
-                glClientActiveTextureARB(GL_TEXTURE0 + elem.getIndex());
+                const size_t set = elem.getIndex();
+                if (set >= static_cast<size_t>(kMaxTextureUnits))
+                    break;
+                cache.clientActiveTexture(set);
                 glTexCoordPointer(typeCount, glType, stride, pBufferData);
-                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                cache.setClientArrayEnabled(static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + set), true);
             }
             else
             {
@@ -221,9 +223,9 @@ void GLRenderSystem::_render(const RenderOperation& op)
                     if (mTextureCoordIndex[i] != elem.getIndex() || i >= mFixedFunctionTextureUnits)
                         continue;
                     if (multitexturing)
-                        glClientActiveTextureARB(static_cast<GLenum>(GL_TEXTURE0 + i));
+                        cache.clientActiveTexture(i);
                     glTexCoordPointer(typeCount, glType, stride, pBufferData);
-                    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                    cache.setClientArrayEnabled(static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + i), true);
                 }
             }
             break;
@@ -233,7 +235,7 @@ void GLRenderSystem::_render(const RenderOperation& op)
     }
 
     if (multitexturing)
-        glClientActiveTextureARB(GL_TEXTURE0);
+        cache.clientActiveTexture(0);
 
     const bool useAdjacency =
         mGeometryProgramBound && mCurrentGeometryProgram && mCurrentGeometryProgram->isAdjacencyInfoRequired();
@@ -284,29 +286,14 @@ void GLRenderSystem::_render(const RenderOperation& op)
             glDrawArrays(primType, 0, static_cast<GLsizei>(op.vertexData->vertexCount));
     } while (updatePassIterationRenderState());
 
-    glDisableClientState(GL_VERTEX_ARRAY);
+    // Nothing this draw enabled stays enabled; arrays already off are not touched.
+    cache.disableClientArrays();
     if (multitexturing)
-    {
-        for (ushort i = 0; i < mFixedFunctionTextureUnits; ++i)
-        {
-            glClientActiveTextureARB(GL_TEXTURE0 + i);
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        glClientActiveTextureARB(GL_TEXTURE0);
-    }
-    else
-    {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
+        cache.clientActiveTexture(0);
+    cache.forgetCurrentColours(colourArray, secondaryColourArray);
+    cache.color(1, 1, 1, 1);
     if (secondaryColour)
-        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-    for (size_t i = 0; i < numAttribsBound; ++i)
-        glDisableVertexAttribArrayARB(attribsBound[i]);
-    glColor4f(1, 1, 1, 1);
-    if (secondaryColour)
-        glSecondaryColor3fEXT(0.0f, 0.0f, 0.0f);
+        cache.secondaryColor(0.0f, 0.0f, 0.0f);
 }
 
 }

@@ -10,6 +10,7 @@
 #include "VeskGLGpuProgram.h"
 #include "VeskGLGpuProgramManager.h"
 #include "VeskGLHardwareBufferManager.h"
+#include "VeskGLStateCache.h"
 #include "VeskGLPBRenderTexture.h"
 #include "VeskGLSLLinkProgramManager.h"
 #include "VeskGLSLProgramFactory.h"
@@ -88,6 +89,7 @@ void GLRenderSystem::shutdown()
     {
         teardown->setCurrent();
         mCurrentContext = teardown;
+        mStateCache->selectContext(teardown);
     }
 
     // Managers in their order. The render textures went with the host's shutdown, so the
@@ -128,6 +130,9 @@ void GLRenderSystem::shutdown()
         mCurrentContext = 0;
         delete teardown;
     }
+
+    // The contexts are gone, and with them every texture name the records knew.
+    mStateCache->reset();
 
     mGLInitialised = false;
 }
@@ -222,6 +227,7 @@ void GLRenderSystem::initialiseContext(RenderWindow* primary)
     mCurrentContext = mMainContext;
     if (mCurrentContext)
         mCurrentContext->setCurrent();
+    mStateCache->selectContext(mCurrentContext);
 
     mGLSupport->initialiseExtensions();
 
@@ -277,6 +283,12 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     LogManager& log = LogManager::getSingleton();
 
     mFixedFunctionTextureUnits = fixedFunctionTextureUnitsFor(*caps, queryMaxTextureCoords);
+
+    // Constant for the driver: read once here rather than on every anisotropy setting.
+    GLfloat maxAnisotropy = 0;
+    if (caps->hasCapability(CAP_ANISOTROPY) && GLEW_EXT_texture_filter_anisotropic)
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+    mStateCache->setMaxAnisotropy(maxAnisotropy);
 
     const int rttMode = rttPreferredMode(getConfigOptions());
     chooseGLEntryPoints(*caps, rttMode);
@@ -339,6 +351,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
 
 void GLRenderSystem::_oneTimeContextInitialization()
 {
+    // Sent directly, not through the state record: background contexts run this on their
+    // own thread, and a context that runs it is new, so its record knows nothing yet anyway.
     if (GLEW_VERSION_1_2)
     {
         // Specular after texturing, and a local viewer for correct highlights.
@@ -375,7 +389,7 @@ void GLRenderSystem::_switchContext(GLContext* context)
 
     for (ushort i = 0; i < mCurrentLights; ++i)
     {
-        glDisable(GL_LIGHT0 + i);
+        mStateCache->setEnabled(static_cast<GLStateCache::Capability>(GLStateCache::CAP_LIGHT0 + i), false);
         mLights[i] = 0;
     }
     mCurrentLights = 0;
@@ -387,6 +401,8 @@ void GLRenderSystem::_switchContext(GLContext* context)
         mCurrentContext->endCurrent();
     mCurrentContext = context;
     mCurrentContext->setCurrent();
+    // The new context kept its own state: its record says what that is.
+    mStateCache->selectContext(mCurrentContext);
 
     if (!mCurrentContext->getInitialized())
     {
@@ -405,10 +421,10 @@ void GLRenderSystem::_switchContext(GLContext* context)
     if (mCurrentFragmentProgram)
         mCurrentFragmentProgram->bindProgram();
 
-    // Write masks are per context: the new one must match what the cache says.
-    glDepthMask(mDepthWrite);
-    glColorMask(mColourWrite[0], mColourWrite[1], mColourWrite[2], mColourWrite[3]);
-    glStencilMask(mStencilMask);
+    // Write masks are per context: the new one must match what the host last set.
+    mStateCache->depthMask(mDepthWrite);
+    mStateCache->colorMask(mColourWrite[0], mColourWrite[1], mColourWrite[2], mColourWrite[3]);
+    mStateCache->stencilMask(mStencilMask);
 }
 
 void GLRenderSystem::_setRenderTarget(RenderTarget* target)
@@ -432,15 +448,13 @@ void GLRenderSystem::_setRenderTarget(RenderTarget* target)
 
     if (GLEW_EXT_framebuffer_sRGB)
     {
-        if (target->isHardwareGammaEnabled())
-            glEnable(GL_FRAMEBUFFER_SRGB_EXT);
-        else
-            glDisable(GL_FRAMEBUFFER_SRGB_EXT);
+        mStateCache->setEnabled(GLStateCache::CAP_FRAMEBUFFER_SRGB, target->isHardwareGammaEnabled());
     }
 }
 
 void GLRenderSystem::_unregisterContext(GLContext* context)
 {
+
     if (mCurrentContext == context)
     {
         if (mMainContext && mCurrentContext != mMainContext)
@@ -452,6 +466,7 @@ void GLRenderSystem::_unregisterContext(GLContext* context)
             mCurrentContext->endCurrent();
             mCurrentContext = 0;
             mMainContext = 0;
+            mStateCache->selectContext(0);
         }
     }
     else if (mMainContext == context)
@@ -460,6 +475,8 @@ void GLRenderSystem::_unregisterContext(GLContext* context)
         // name order): that one takes over, so that nothing switches back to a deleted context.
         mMainContext = mCurrentContext;
     }
+    // Its address may come back for another context, which must start knowing nothing.
+    mStateCache->dropContext(context);
 }
 
 void GLRenderSystem::registerThread()

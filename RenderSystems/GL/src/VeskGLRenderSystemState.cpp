@@ -3,32 +3,37 @@
 #include "VeskException.h"
 #include "VeskFrustum.h"
 #include "VeskGLEnumMapping.h"
+#include "VeskGLStateCache.h"
 #include "VeskRenderTarget.h"
 #include "VeskViewport.h"
 
 namespace Vesk {
 
 namespace {
-/// Alpha to coverage as last sent to GL; shared by every context.
-bool lasta2c = false;
+/// view * world, written straight in GL's column-major order (one pass, no temporary).
+void modelViewGL(GLfloat out[16], const Matrix4& view, const Matrix4& world)
+{
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            out[c * 4 + r] = view[r][0] * world[0][c] + view[r][1] * world[1][c] + view[r][2] * world[2][c] +
+                             view[r][3] * world[3][c];
+}
 }
 
 void GLRenderSystem::_setWorldMatrix(const Matrix4& m)
 {
     mWorldMatrix = m;
     GLfloat mat[16];
-    makeGLMatrix(mat, mViewMatrix * mWorldMatrix);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(mat);
+    modelViewGL(mat, mViewMatrix, mWorldMatrix);
+    mStateCache->loadMatrix(GL_MODELVIEW, mat);
 }
 
 void GLRenderSystem::_setViewMatrix(const Matrix4& m)
 {
     mViewMatrix = m;
     GLfloat mat[16];
-    makeGLMatrix(mat, mViewMatrix * mWorldMatrix);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(mat);
+    modelViewGL(mat, mViewMatrix, mWorldMatrix);
+    mStateCache->loadMatrix(GL_MODELVIEW, mat);
     // Clip planes are given in world space and taken relative to the view when sent.
     if (!mClipPlanes.empty())
         mClipPlanesDirty = true;
@@ -46,9 +51,8 @@ void GLRenderSystem::_setProjectionMatrix(const Matrix4& m)
         mat[9] = -mat[9];
         mat[13] = -mat[13];
     }
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(mat);
-    glMatrixMode(GL_MODELVIEW);
+    mStateCache->loadMatrix(GL_PROJECTION, mat);
+    mStateCache->matrixMode(GL_MODELVIEW);
     if (!mClipPlanes.empty())
         mClipPlanesDirty = true;
 }
@@ -155,37 +159,29 @@ void GLRenderSystem::setAmbientLight(float r, float g, float b)
 
 void GLRenderSystem::setShadingType(ShadeOptions so)
 {
-    glShadeModel(getShadeModel(so));
+    mStateCache->shadeModel(getShadeModel(so));
 }
 
 void GLRenderSystem::setLightingEnabled(bool enabled)
 {
-    if (enabled)
-        glEnable(GL_LIGHTING);
-    else
-        glDisable(GL_LIGHTING);
+    mStateCache->setEnabled(GLStateCache::CAP_LIGHTING, enabled);
 }
 
 void GLRenderSystem::setNormaliseNormals(bool normalise)
 {
-    if (normalise)
-        glEnable(GL_NORMALIZE);
-    else
-        glDisable(GL_NORMALIZE);
+    mStateCache->setEnabled(GLStateCache::CAP_NORMALIZE, normalise);
 }
 
 void GLRenderSystem::setStencilCheckEnabled(bool enabled)
 {
-    if (enabled)
-        glEnable(GL_STENCIL_TEST);
-    else
-        glDisable(GL_STENCIL_TEST);
+    mStateCache->setEnabled(GLStateCache::CAP_STENCIL_TEST, enabled);
 }
 
 void GLRenderSystem::_useLights(const LightList& lights, unsigned short limit)
 {
-    // Light positions are world positions: load the view alone.
-    glMatrixMode(GL_MODELVIEW);
+    // Light positions are world positions: load the view alone (the pop below puts the
+    // model-view matrix back as the state record has it).
+    mStateCache->matrixMode(GL_MODELVIEW);
     glPushMatrix();
     GLfloat mat[16];
     makeGLMatrix(mat, mViewMatrix);
@@ -215,9 +211,10 @@ void GLRenderSystem::_useLights(const LightList& lights, unsigned short limit)
 void GLRenderSystem::setGLLight(size_t index, Light* lt)
 {
     GLenum gl_index = static_cast<GLenum>(GL_LIGHT0 + index);
+    const GLStateCache::Capability cap = static_cast<GLStateCache::Capability>(GLStateCache::CAP_LIGHT0 + index);
     if (!lt)
     {
-        glDisable(gl_index);
+        mStateCache->setEnabled(cap, false);
         return;
     }
     if (lt->getType() == Light::LT_SPOTLIGHT)
@@ -240,7 +237,7 @@ void GLRenderSystem::setGLLight(size_t index, Light* lt)
     glLightf(gl_index, GL_CONSTANT_ATTENUATION, lt->getAttenuationConstant());
     glLightf(gl_index, GL_LINEAR_ATTENUATION, lt->getAttenuationLinear());
     glLightf(gl_index, GL_QUADRATIC_ATTENUATION, lt->getAttenuationQuadric());
-    glEnable(gl_index);
+    mStateCache->setEnabled(cap, true);
 }
 
 void GLRenderSystem::setGLLightPositionDirection(Light* lt, GLenum lightIndex)
@@ -273,11 +270,11 @@ void GLRenderSystem::_setSurfaceParams(const ColourValue& ambient, const ColourV
         else if (tracking & TVC_EMISSIVE)
             gt = GL_EMISSION;
         glColorMaterial(GL_FRONT_AND_BACK, gt);
-        glEnable(GL_COLOR_MATERIAL);
+        mStateCache->setEnabled(GLStateCache::CAP_COLOR_MATERIAL, true);
     }
     else
     {
-        glDisable(GL_COLOR_MATERIAL);
+        mStateCache->setEnabled(GLStateCache::CAP_COLOR_MATERIAL, false);
     }
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse.ptr());
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient.ptr());
@@ -308,14 +305,14 @@ void GLRenderSystem::_setPointParameters(Real size, bool attenuationEnabled, Rea
         val[2] = quadratic * 0.005f;
         val[3] = 1;
         if (vertexPrograms)
-            glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+            mStateCache->setEnabled(GLStateCache::CAP_VERTEX_PROGRAM_POINT_SIZE, true);
     }
     else
     {
         if (maxSize == 0.0f)
             maxSize = caps ? caps->getMaxPointSize() : 1.0f;
         if (vertexPrograms)
-            glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
+            mStateCache->setEnabled(GLStateCache::CAP_VERTEX_PROGRAM_POINT_SIZE, false);
     }
 
     glPointSize(size);
@@ -344,16 +341,11 @@ void GLRenderSystem::_setPointSpritesEnabled(bool enabled)
 {
     if (!mCurrentCapabilities || !mCurrentCapabilities->hasCapability(CAP_POINT_SPRITES))
         return;
-    if (enabled)
-        glEnable(GL_POINT_SPRITE);
-    else
-        glDisable(GL_POINT_SPRITE);
+    mStateCache->setEnabled(GLStateCache::CAP_POINT_SPRITE, enabled);
     // Every unit replaces its coordinates across the sprite, or none does.
     for (ushort i = 0; i < mFixedFunctionTextureUnits; ++i)
-    {
-        activateGLTextureUnit(i);
-        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, enabled ? GL_TRUE : GL_FALSE);
-    }
+        if (canSelectTextureUnit(i))
+            mStateCache->coordReplace(i, enabled);
     activateGLTextureUnit(0);
 }
 
@@ -362,18 +354,17 @@ void GLRenderSystem::_setSceneBlending(SceneBlendFactor sourceFactor, SceneBlend
 {
     if (sourceFactor == SBF_ONE && destFactor == SBF_ZERO)
     {
-        glDisable(GL_BLEND);
+        mStateCache->setEnabled(GLStateCache::CAP_BLEND, false);
     }
     else
     {
-        glEnable(GL_BLEND);
-        glBlendFunc(getBlendMode(sourceFactor), getBlendMode(destFactor));
+        mStateCache->setEnabled(GLStateCache::CAP_BLEND, true);
+        mStateCache->blendFunc(getBlendMode(sourceFactor), getBlendMode(destFactor));
     }
     GLenum func = getBlendOperation(op);
-    if (GLEW_VERSION_1_4 || GLEW_ARB_imaging)
-        glBlendEquation(func);
-    else if (GLEW_EXT_blend_minmax && (func == GL_MIN || func == GL_MAX))
-        glBlendEquationEXT(func);
+    // GL 1.4 or GL_ARB_imaging take every equation; GL_EXT_blend_minmax only minimum and maximum.
+    if (GLEW_VERSION_1_4 || GLEW_ARB_imaging || (GLEW_EXT_blend_minmax && (func == GL_MIN || func == GL_MAX)))
+        mStateCache->blendEquation(func);
 }
 
 void GLRenderSystem::_setSeparateSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
@@ -384,18 +375,17 @@ void GLRenderSystem::_setSeparateSceneBlending(SceneBlendFactor sourceFactor, Sc
     if (sourceFactor == SBF_ONE && destFactor == SBF_ZERO && sourceFactorAlpha == SBF_ONE &&
         destFactorAlpha == SBF_ZERO)
     {
-        glDisable(GL_BLEND);
+        mStateCache->setEnabled(GLStateCache::CAP_BLEND, false);
     }
     else
     {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(getBlendMode(sourceFactor), getBlendMode(destFactor),
-                            getBlendMode(sourceFactorAlpha), getBlendMode(destFactorAlpha));
+        mStateCache->setEnabled(GLStateCache::CAP_BLEND, true);
+        mStateCache->blendFuncSeparate(getBlendMode(sourceFactor), getBlendMode(destFactor),
+                                       getBlendMode(sourceFactorAlpha), getBlendMode(destFactorAlpha));
     }
-    if (GLEW_VERSION_2_0)
-        glBlendEquationSeparate(getBlendOperation(op), getBlendOperation(alphaOp));
-    else if (GLEW_EXT_blend_equation_separate)
-        glBlendEquationSeparateEXT(getBlendOperation(op), getBlendOperation(alphaOp));
+    // GL 2.0, or GL_EXT_blend_equation_separate.
+    if (GLEW_VERSION_2_0 || GLEW_EXT_blend_equation_separate)
+        mStateCache->blendEquationSeparate(getBlendOperation(op), getBlendOperation(alphaOp));
 }
 
 void GLRenderSystem::_setAlphaRejectSettings(CompareFunction func, unsigned char value, bool alphaToCoverage)
@@ -403,22 +393,17 @@ void GLRenderSystem::_setAlphaRejectSettings(CompareFunction func, unsigned char
     bool a2c = false;
     if (func == CMPF_ALWAYS_PASS)
     {
-        glDisable(GL_ALPHA_TEST);
+        mStateCache->setEnabled(GLStateCache::CAP_ALPHA_TEST, false);
     }
     else
     {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(convertCompareFunction(func), value / 255.0f);
+        mStateCache->setEnabled(GLStateCache::CAP_ALPHA_TEST, true);
+        mStateCache->alphaFunc(convertCompareFunction(func), value / 255.0f);
         a2c = alphaToCoverage;
     }
-    if (a2c != lasta2c && mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_ALPHA_TO_COVERAGE))
-    {
-        if (a2c)
-            glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-        else
-            glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-        lasta2c = a2c;
-    }
+    // Alpha to coverage is remembered per context like the rest.
+    if (mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_ALPHA_TO_COVERAGE))
+        mStateCache->setEnabled(GLStateCache::CAP_SAMPLE_ALPHA_TO_COVERAGE, a2c);
 }
 
 void GLRenderSystem::_setCullingMode(CullingMode mode)
@@ -426,7 +411,7 @@ void GLRenderSystem::_setCullingMode(CullingMode mode)
     mCullingMode = mode;
     if (mode == CULL_NONE)
     {
-        glDisable(GL_CULL_FACE);
+        mStateCache->setEnabled(GLStateCache::CAP_CULL_FACE, false);
         return;
     }
     // Render textures are flipped, and so is everything when the winding is inverted.
@@ -437,8 +422,8 @@ void GLRenderSystem::_setCullingMode(CullingMode mode)
         cullMode = flip ? GL_FRONT : GL_BACK;
     else
         cullMode = flip ? GL_BACK : GL_FRONT;
-    glEnable(GL_CULL_FACE);
-    glCullFace(cullMode);
+    mStateCache->setEnabled(GLStateCache::CAP_CULL_FACE, true);
+    mStateCache->cullFace(cullMode);
 }
 
 void GLRenderSystem::_setDepthBufferParams(bool depthTest, bool depthWrite, CompareFunction depthFunction)
@@ -451,30 +436,24 @@ void GLRenderSystem::_setDepthBufferParams(bool depthTest, bool depthWrite, Comp
 void GLRenderSystem::_setDepthBufferCheckEnabled(bool enabled)
 {
     if (enabled)
-    {
-        glClearDepth(1.0f);
-        glEnable(GL_DEPTH_TEST);
-    }
-    else
-    {
-        glDisable(GL_DEPTH_TEST);
-    }
+        mStateCache->clearDepth(1.0f);
+    mStateCache->setEnabled(GLStateCache::CAP_DEPTH_TEST, enabled);
 }
 
 void GLRenderSystem::_setDepthBufferWriteEnabled(bool enabled)
 {
-    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+    mStateCache->depthMask(enabled);
     mDepthWrite = enabled;
 }
 
 void GLRenderSystem::_setDepthBufferFunction(CompareFunction func)
 {
-    glDepthFunc(convertCompareFunction(func));
+    mStateCache->depthFunc(convertCompareFunction(func));
 }
 
 void GLRenderSystem::_setColourBufferWriteEnabled(bool red, bool green, bool blue, bool alpha)
 {
-    glColorMask(red, green, blue, alpha);
+    mStateCache->colorMask(red, green, blue, alpha);
     mColourWrite[0] = red;
     mColourWrite[1] = green;
     mColourWrite[2] = blue;
@@ -483,19 +462,12 @@ void GLRenderSystem::_setColourBufferWriteEnabled(bool red, bool green, bool blu
 
 void GLRenderSystem::_setDepthBias(float constantBias, float slopeScaleBias)
 {
-    if (constantBias != 0 || slopeScaleBias != 0)
-    {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glEnable(GL_POLYGON_OFFSET_POINT);
-        glEnable(GL_POLYGON_OFFSET_LINE);
-        glPolygonOffset(-slopeScaleBias, -constantBias);
-    }
-    else
-    {
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glDisable(GL_POLYGON_OFFSET_POINT);
-        glDisable(GL_POLYGON_OFFSET_LINE);
-    }
+    const bool on = constantBias != 0 || slopeScaleBias != 0;
+    mStateCache->setEnabled(GLStateCache::CAP_POLYGON_OFFSET_FILL, on);
+    mStateCache->setEnabled(GLStateCache::CAP_POLYGON_OFFSET_POINT, on);
+    mStateCache->setEnabled(GLStateCache::CAP_POLYGON_OFFSET_LINE, on);
+    if (on)
+        mStateCache->polygonOffset(-slopeScaleBias, -constantBias);
 }
 
 void GLRenderSystem::_setFog(FogMode mode, const ColourValue& colour, Real density, Real start, Real end)
@@ -503,10 +475,10 @@ void GLRenderSystem::_setFog(FogMode mode, const ColourValue& colour, Real densi
     const GLint fogMode = getFogMode(mode);
     if (!fogMode)
     {
-        glDisable(GL_FOG);
+        mStateCache->setEnabled(GLStateCache::CAP_FOG, false);
         return;
     }
-    glEnable(GL_FOG);
+    mStateCache->setEnabled(GLStateCache::CAP_FOG, true);
     glFogi(GL_FOG_MODE, fogMode);
     glFogfv(GL_FOG_COLOR, colour.ptr());
     glFogf(GL_FOG_DENSITY, density);
@@ -516,7 +488,7 @@ void GLRenderSystem::_setFog(FogMode mode, const ColourValue& colour, Real densi
 
 void GLRenderSystem::_setPolygonMode(PolygonMode level)
 {
-    glPolygonMode(GL_FRONT_AND_BACK, getPolygonMode(level));
+    mStateCache->polygonMode(getPolygonMode(level));
 }
 
 void GLRenderSystem::setStencilBufferParams(CompareFunction func, uint32 refValue, uint32 mask,
@@ -540,15 +512,19 @@ void GLRenderSystem::setStencilBufferParams(CompareFunction func, uint32 refValu
             bool invert = face == GL_BACK ? !flip : flip;
             if (GLEW_VERSION_2_0)
             {
-                glStencilMaskSeparate(face, mask);
-                glStencilFuncSeparate(face, glFunc, ref, mask);
-                glStencilOpSeparate(face, convertStencilOp(stencilFailOp, invert),
-                                    convertStencilOp(depthFailOp, invert), convertStencilOp(passOp, invert));
+                mStateCache->stencilMaskSeparate(face, mask);
+                mStateCache->stencilFuncSeparate(face, glFunc, ref, mask);
+                mStateCache->stencilOpSeparate(face, convertStencilOp(stencilFailOp, invert),
+                                               convertStencilOp(depthFailOp, invert),
+                                               convertStencilOp(passOp, invert));
             }
             else
             {
+                // GL_EXT_stencil_two_side addresses faces through a selector the record does
+                // not follow: send, and let the next one-sided call send again.
                 if (face == GL_BACK)
-                    glEnable(GL_STENCIL_TEST_TWO_SIDE_EXT);
+                    mStateCache->setEnabled(GLStateCache::CAP_STENCIL_TEST_TWO_SIDE, true);
+                mStateCache->forgetStencil();
                 glActiveStencilFaceEXT(face);
                 glStencilMask(mask);
                 glStencilFunc(glFunc, ref, mask);
@@ -560,17 +536,18 @@ void GLRenderSystem::setStencilBufferParams(CompareFunction func, uint32 refValu
     else
     {
         if (!GLEW_VERSION_2_0)
-            glDisable(GL_STENCIL_TEST_TWO_SIDE_EXT);
-        glStencilMask(mask);
-        glStencilFunc(glFunc, ref, mask);
-        glStencilOp(convertStencilOp(stencilFailOp), convertStencilOp(depthFailOp), convertStencilOp(passOp));
+            mStateCache->setEnabled(GLStateCache::CAP_STENCIL_TEST_TWO_SIDE, false);
+        mStateCache->stencilMask(mask);
+        mStateCache->stencilFunc(glFunc, ref, mask);
+        mStateCache->stencilOp(convertStencilOp(stencilFailOp), convertStencilOp(depthFailOp),
+                               convertStencilOp(passOp));
     }
 }
 
 void GLRenderSystem::setClipPlanesImpl(const PlaneList& planes)
 {
     // Planes are in world space: take them relative to the view.
-    glMatrixMode(GL_MODELVIEW);
+    mStateCache->matrixMode(GL_MODELVIEW);
     glPushMatrix();
     GLfloat mat[16];
     makeGLMatrix(mat, mViewMatrix);
@@ -589,10 +566,10 @@ void GLRenderSystem::setClipPlanesImpl(const PlaneList& planes)
         GLdouble clipPlane[4] = {p.normal.x, p.normal.y, p.normal.z, p.d};
         GLenum clipPlaneId = static_cast<GLenum>(GL_CLIP_PLANE0 + i);
         glClipPlane(clipPlaneId, clipPlane);
-        glEnable(clipPlaneId);
+        mStateCache->setEnabled(static_cast<GLStateCache::Capability>(GLStateCache::CAP_CLIP_PLANE0 + i), true);
     }
     for (; i < 6; ++i)
-        glDisable(static_cast<GLenum>(GL_CLIP_PLANE0 + i));
+        mStateCache->setEnabled(static_cast<GLStateCache::Capability>(GLStateCache::CAP_CLIP_PLANE0 + i), false);
 
     glPopMatrix();
 }

@@ -2,6 +2,7 @@
 
 #include "VeskFrustum.h"
 #include "VeskGLEnumMapping.h"
+#include "VeskGLStateCache.h"
 #include "VeskGLTexture.h"
 #include "VeskGLTextureManager.h"
 
@@ -9,11 +10,10 @@ namespace Vesk {
 
 void GLRenderSystem::_setTexture(size_t unit, bool enabled, const TexturePtr& texture)
 {
-    if (unit >= static_cast<size_t>(kMaxTextureUnits))
+    if (!canSelectTextureUnit(unit))
         return;
     const GLenum lastTextureType = mTextureTypes[unit];
-    if (!activateGLTextureUnit(unit))
-        return;
+    GLStateCache& cache = *mStateCache;
 
     if (enabled)
     {
@@ -34,25 +34,23 @@ void GLRenderSystem::_setTexture(size_t unit, bool enabled, const TexturePtr& te
         if (unit < mFixedFunctionTextureUnits)
         {
             if (lastTextureType != mTextureTypes[unit] && lastTextureType != 0)
-                glDisable(lastTextureType);
-            glEnable(mTextureTypes[unit]);
+                cache.setTextureTargetEnabled(unit, lastTextureType, false);
+            cache.setTextureTargetEnabled(unit, mTextureTypes[unit], true);
         }
 
-        if (tex)
-            glBindTexture(mTextureTypes[unit], tex->getGLTextureName());
-        else
-            glBindTexture(mTextureTypes[unit],
-                          static_cast<GLTextureManager*>(mTextureManager)->getWarningTextureName());
+        cache.bindTexture(unit, mTextureTypes[unit],
+                          tex ? tex->getGLTextureName()
+                              : static_cast<GLTextureManager*>(mTextureManager)->getWarningTextureName());
     }
     else
     {
         if (unit < mFixedFunctionTextureUnits)
         {
             if (lastTextureType != 0)
-                glDisable(lastTextureType);
-            glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+                cache.setTextureTargetEnabled(unit, lastTextureType, false);
+            cache.texEnvi(unit, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         }
-        glBindTexture(GL_TEXTURE_2D, 0);
+        cache.bindTexture(unit, GL_TEXTURE_2D, 0);
     }
     activateGLTextureUnit(0);
 }
@@ -68,25 +66,28 @@ void GLRenderSystem::_setTextureCoordCalculation(size_t unit, TexCoordCalcMethod
     if (unit >= mFixedFunctionTextureUnits)
         return;
     mUseAutoTextureMatrix = false;
-    if (!activateGLTextureUnit(unit))
+    if (!canSelectTextureUnit(unit))
         return;
+    GLStateCache& cache = *mStateCache;
+    // Generation on S, T, R, Q, and the mode of those that generate.
+    auto generate = [&](bool s, bool t, bool r, bool q, GLint mode) {
+        const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+        const bool on[4] = {s, t, r, q};
+        for (int i = 0; i < 4; ++i)
+            if (on[i])
+                cache.texGenMode(unit, coords[i], mode);
+        for (int i = 0; i < 4; ++i)
+            cache.setTexGenEnabled(unit, coords[i], on[i]);
+    };
 
     GLfloat M[16];
     switch (m)
     {
     case TEXCALC_NONE:
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
-        glDisable(GL_TEXTURE_GEN_R);
-        glDisable(GL_TEXTURE_GEN_Q);
+        generate(false, false, false, false, 0);
         break;
     case TEXCALC_ENVIRONMENT_MAP:
-        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-        glEnable(GL_TEXTURE_GEN_S);
-        glEnable(GL_TEXTURE_GEN_T);
-        glDisable(GL_TEXTURE_GEN_R);
-        glDisable(GL_TEXTURE_GEN_Q);
+        generate(true, true, false, false, GL_SPHERE_MAP);
         // Sphere maps are stored upside down relative to GL's t.
         mUseAutoTextureMatrix = true;
         std::fill(mAutoTextureMatrix, mAutoTextureMatrix + 16, 0.0f);
@@ -95,13 +96,7 @@ void GLRenderSystem::_setTextureCoordCalculation(size_t unit, TexCoordCalcMethod
         break;
     case TEXCALC_ENVIRONMENT_MAP_PLANAR:
     case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
-        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
-        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
-        glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
-        glEnable(GL_TEXTURE_GEN_S);
-        glEnable(GL_TEXTURE_GEN_T);
-        glEnable(GL_TEXTURE_GEN_R);
-        glDisable(GL_TEXTURE_GEN_Q);
+        generate(true, true, true, false, GL_REFLECTION_MAP);
         if (m == TEXCALC_ENVIRONMENT_MAP_REFLECTION)
         {
             // Reflection vectors come out in eye space: rotate them back into the world,
@@ -117,30 +112,20 @@ void GLRenderSystem::_setTextureCoordCalculation(size_t unit, TexCoordCalcMethod
         }
         break;
     case TEXCALC_ENVIRONMENT_MAP_NORMAL:
-        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
-        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
-        glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
-        glEnable(GL_TEXTURE_GEN_S);
-        glEnable(GL_TEXTURE_GEN_T);
-        glEnable(GL_TEXTURE_GEN_R);
-        glDisable(GL_TEXTURE_GEN_Q);
+        generate(true, true, true, false, GL_NORMAL_MAP);
         break;
     case TEXCALC_PROJECTIVE_TEXTURE:
     {
         static const GLfloat eyeS[] = {1, 0, 0, 0}, eyeT[] = {0, 1, 0, 0}, eyeR[] = {0, 0, 1, 0},
                              eyeQ[] = {0, 0, 0, 1};
-        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
-        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
-        glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
-        glTexGeni(GL_Q, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        generate(true, true, true, true, GL_EYE_LINEAR);
+        // Eye planes are taken through the model-view matrix current when they are set,
+        // so the same four values are a different state each time: always sent.
+        activateGLTextureUnit(unit);
         glTexGenfv(GL_S, GL_EYE_PLANE, eyeS);
         glTexGenfv(GL_T, GL_EYE_PLANE, eyeT);
         glTexGenfv(GL_R, GL_EYE_PLANE, eyeR);
         glTexGenfv(GL_Q, GL_EYE_PLANE, eyeQ);
-        glEnable(GL_TEXTURE_GEN_S);
-        glEnable(GL_TEXTURE_GEN_T);
-        glEnable(GL_TEXTURE_GEN_R);
-        glEnable(GL_TEXTURE_GEN_Q);
         if (frustum)
         {
             mUseAutoTextureMatrix = true;
@@ -185,21 +170,22 @@ void GLRenderSystem::_setTextureBlendMode(size_t unit, const LayerBlendModeEx& b
     const GLint src2op = getBlendSource(bm.source2);
     const GLint cmd = getCombineOperation(bm.operation, mCurrentCapabilities->hasCapability(CAP_DOT3));
 
-    if (!activateGLTextureUnit(unit))
+    if (!canSelectTextureUnit(unit))
         return;
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    GLStateCache& cache = *mStateCache;
+    cache.texEnvi(unit, GL_TEXTURE_ENV_MODE, GL_COMBINE);
 
     const bool colour = bm.blendType == LBT_COLOUR;
     const GLenum combine = colour ? GL_COMBINE_RGB : GL_COMBINE_ALPHA;
     const GLenum source0 = colour ? GL_SOURCE0_RGB : GL_SOURCE0_ALPHA;
     const GLenum source1 = colour ? GL_SOURCE1_RGB : GL_SOURCE1_ALPHA;
     const GLenum source2 = colour ? GL_SOURCE2_RGB : GL_SOURCE2_ALPHA;
-    glTexEnvi(GL_TEXTURE_ENV, combine, cmd);
+    cache.texEnvi(unit, combine, cmd);
     // GL_REPLACE passes its first argument through: "source 2" must put source 2 there.
     const bool secondFirst = bm.operation == LBX_SOURCE2;
-    glTexEnvi(GL_TEXTURE_ENV, source0, secondFirst ? src2op : src1op);
-    glTexEnvi(GL_TEXTURE_ENV, source1, secondFirst ? src1op : src2op);
-    glTexEnvi(GL_TEXTURE_ENV, source2, GL_CONSTANT);
+    cache.texEnvi(unit, source0, secondFirst ? src2op : src1op);
+    cache.texEnvi(unit, source1, secondFirst ? src1op : src2op);
+    cache.texEnvi(unit, source2, GL_CONSTANT);
 
     GLint interpolateSource = 0;
     switch (bm.operation)
@@ -211,36 +197,36 @@ void GLRenderSystem::_setTextureBlendMode(size_t unit, const LayerBlendModeEx& b
     case LBX_BLEND_MANUAL:
     {
         GLfloat blendValue[4] = {0, 0, 0, bm.factor};
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, blendValue);
+        cache.texEnvColour(unit, blendValue);
         break;
     }
     default: break;
     }
     if (interpolateSource)
     {
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, interpolateSource);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_ALPHA, interpolateSource);
+        cache.texEnvi(unit, GL_SOURCE2_RGB, interpolateSource);
+        cache.texEnvi(unit, GL_SOURCE2_ALPHA, interpolateSource);
     }
 
     const GLfloat scale = bm.operation == LBX_MODULATE_X2 ? 2.0f : bm.operation == LBX_MODULATE_X4 ? 4.0f : 1.0f;
-    glTexEnvf(GL_TEXTURE_ENV, colour ? GL_RGB_SCALE : GL_ALPHA_SCALE, scale);
+    cache.texEnvf(unit, colour ? GL_RGB_SCALE : GL_ALPHA_SCALE, scale);
 
     if (colour)
     {
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB,
+        cache.texEnvi(unit, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        cache.texEnvi(unit, GL_OPERAND1_RGB, GL_SRC_COLOR);
+        cache.texEnvi(unit, GL_OPERAND2_RGB,
                   bm.operation == LBX_BLEND_DIFFUSE_COLOUR ? GL_SRC_COLOR : GL_SRC_ALPHA);
     }
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_ALPHA, GL_SRC_ALPHA);
+    cache.texEnvi(unit, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    cache.texEnvi(unit, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    cache.texEnvi(unit, GL_OPERAND2_ALPHA, GL_SRC_ALPHA);
 
     // One constant colour per unit: with two manual sources the second wins.
     if (bm.source1 == LBS_MANUAL)
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, cv1.ptr());
+        cache.texEnvColour(unit, cv1.ptr());
     if (bm.source2 == LBS_MANUAL)
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, cv2.ptr());
+        cache.texEnvColour(unit, cv2.ptr());
 
     activateGLTextureUnit(0);
 }
@@ -273,29 +259,40 @@ GLuint GLRenderSystem::getCombinedMinMipFilter() const
     return 0;
 }
 
+void GLRenderSystem::setMinFilter(size_t unit, GLenum target)
+{
+    // An option outside the table combines to 0, which GL would refuse (keeping the old filter).
+    if (const GLuint filter = getCombinedMinMipFilter())
+        mStateCache->texParameteri(unit, target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(filter));
+}
+
 void GLRenderSystem::_setTextureUnitFiltering(size_t unit, FilterType ftype, FilterOptions fo)
 {
-    if (!activateGLTextureUnit(unit))
+    if (!canSelectTextureUnit(unit))
         return;
-    const GLenum target = unit < static_cast<size_t>(kMaxTextureUnits) ? mTextureTypes[unit] : 0;
+    // No texture type yet: nothing is bound whose filters could be set.
+    const GLenum target = mTextureTypes[unit];
+    if (!target)
+        return;
+    GLStateCache& cache = *mStateCache;
     switch (ftype)
     {
     case FT_MIN:
         mMinFilter = fo;
-        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(getCombinedMinMipFilter()));
+        setMinFilter(unit, target);
         break;
     case FT_MAG:
         switch (fo)
         {
         case FO_ANISOTROPIC:
-        case FO_LINEAR: glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR); break;
+        case FO_LINEAR: cache.texParameteri(unit, target, GL_TEXTURE_MAG_FILTER, GL_LINEAR); break;
         case FO_POINT:
-        case FO_NONE: glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST); break;
+        case FO_NONE: cache.texParameteri(unit, target, GL_TEXTURE_MAG_FILTER, GL_NEAREST); break;
         }
         break;
     case FT_MIP:
         mMipFilter = fo;
-        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(getCombinedMinMipFilter()));
+        setMinFilter(unit, target);
         break;
     }
     activateGLTextureUnit(0);
@@ -303,8 +300,11 @@ void GLRenderSystem::_setTextureUnitFiltering(size_t unit, FilterType ftype, Fil
 
 GLfloat GLRenderSystem::_getCurrentAnisotropy(size_t unit)
 {
-    GLfloat curAniso = 0;
-    glGetTexParameterfv(mTextureTypes[unit], GL_TEXTURE_MAX_ANISOTROPY_EXT, &curAniso);
+    // The per-unit tables end at kMaxTextureUnits whatever the capabilities claim.
+    if (unit >= static_cast<size_t>(kMaxTextureUnits) || !mTextureTypes[unit])
+        return 1;
+    // Known from the last value sent to this texture, or asked of GL once.
+    GLfloat curAniso = mStateCache->getTextureAnisotropy(unit, mTextureTypes[unit]);
     return curAniso ? curAniso : 1;
 }
 
@@ -312,35 +312,37 @@ void GLRenderSystem::_setTextureLayerAnisotropy(size_t unit, unsigned int maxAni
 {
     if (!mCurrentCapabilities || !mCurrentCapabilities->hasCapability(CAP_ANISOTROPY))
         return;
-    if (!activateGLTextureUnit(unit))
+    if (!canSelectTextureUnit(unit) || !mTextureTypes[unit])
         return;
-    GLfloat largest = 0;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    // The driver's limit is constant: read once when GL came up.
+    const GLfloat largest = mStateCache->getMaxAnisotropy();
     GLfloat value = static_cast<GLfloat>(maxAnisotropy);
     if (value > largest)
         value = largest ? static_cast<GLfloat>(static_cast<unsigned int>(largest)) : 1.0f;
-    // The query costs less than a state change the driver may validate again.
+    // GL refuses anything below 1 (GL_INVALID_VALUE) and keeps the old value: 0 means "none".
+    if (value < 1.0f)
+        value = 1.0f;
     if (_getCurrentAnisotropy(unit) != value)
-        glTexParameterf(mTextureTypes[unit], GL_TEXTURE_MAX_ANISOTROPY_EXT, value);
+        mStateCache->texParameterf(unit, mTextureTypes[unit], GL_TEXTURE_MAX_ANISOTROPY_EXT, value);
     activateGLTextureUnit(0);
 }
 
 void GLRenderSystem::_setTextureAddressingMode(size_t unit, const UVWAddressingMode& uvw)
 {
-    if (!activateGLTextureUnit(unit))
+    if (!canSelectTextureUnit(unit) || !mTextureTypes[unit])
         return;
     const GLenum target = mTextureTypes[unit];
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, getTextureAddressingMode(uvw.u));
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, getTextureAddressingMode(uvw.v));
-    glTexParameteri(target, GL_TEXTURE_WRAP_R, getTextureAddressingMode(uvw.w));
+    mStateCache->texParameteri(unit, target, GL_TEXTURE_WRAP_S, getTextureAddressingMode(uvw.u));
+    mStateCache->texParameteri(unit, target, GL_TEXTURE_WRAP_T, getTextureAddressingMode(uvw.v));
+    mStateCache->texParameteri(unit, target, GL_TEXTURE_WRAP_R, getTextureAddressingMode(uvw.w));
     activateGLTextureUnit(0);
 }
 
 void GLRenderSystem::_setTextureBorderColour(size_t unit, const ColourValue& colour)
 {
-    if (!activateGLTextureUnit(unit))
+    if (!canSelectTextureUnit(unit) || !mTextureTypes[unit])
         return;
-    glTexParameterfv(mTextureTypes[unit], GL_TEXTURE_BORDER_COLOR, colour.ptr());
+    mStateCache->texBorderColour(unit, mTextureTypes[unit], colour.ptr());
     activateGLTextureUnit(0);
 }
 
@@ -348,9 +350,9 @@ void GLRenderSystem::_setTextureMipmapBias(size_t unit, float bias)
 {
     if (!mCurrentCapabilities || !mCurrentCapabilities->hasCapability(CAP_MIPMAP_LOD_BIAS))
         return;
-    if (!activateGLTextureUnit(unit))
+    if (!canSelectTextureUnit(unit))
         return;
-    glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, bias);
+    mStateCache->textureLodBias(unit, bias);
     activateGLTextureUnit(0);
 }
 
@@ -358,16 +360,13 @@ void GLRenderSystem::_setTextureMatrix(size_t unit, const Matrix4& xform)
 {
     if (unit >= mFixedFunctionTextureUnits)
         return;
-    if (!activateGLTextureUnit(unit))
+    if (!canSelectTextureUnit(unit))
         return;
     GLfloat mat[16];
     makeGLMatrix(mat, xform);
-    glMatrixMode(GL_TEXTURE);
-    glLoadMatrixf(mat);
     // Generated coordinates go through the automatic matrix first, then the unit's own.
-    if (mUseAutoTextureMatrix)
-        glMultMatrixf(mAutoTextureMatrix);
-    glMatrixMode(GL_MODELVIEW);
+    mStateCache->textureMatrix(unit, mat, mUseAutoTextureMatrix ? mAutoTextureMatrix : 0);
+    mStateCache->matrixMode(GL_MODELVIEW);
     activateGLTextureUnit(0);
 }
 

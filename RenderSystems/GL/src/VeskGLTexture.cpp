@@ -1,6 +1,7 @@
 #include "VeskGLTexture.h"
 
 #include "VeskException.h"
+#include "VeskGLStateCache.h"
 #include "VeskGLHardwarePixelBuffer.h"
 #include "VeskGLPixelFormat.h"
 #include "VeskRenderSystem.h"
@@ -59,7 +60,7 @@ void GLTexture::createInternalResourcesImpl()
 
     const GLenum target = getGLTextureTarget();
     glGenTextures(1, &mTextureName);
-    glBindTexture(target, mTextureName);
+    cachedBindTexture(target, mTextureName);
     if (GLEW_VERSION_1_2)
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(mNumMipmaps));
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -181,7 +182,7 @@ void GLTexture::_createSurfaceList()
 void GLTexture::freeInternalResourcesImpl()
 {
     mSurfaces.clear();
-    glDeleteTextures(1, &mTextureName);
+    cachedDeleteTexture(mTextureName);
     mTextureName = 0;
 }
 

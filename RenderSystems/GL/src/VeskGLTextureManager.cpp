@@ -2,6 +2,7 @@
 
 #include "VeskGLRenderTexture.h"
 #include "VeskGLTexture.h"
+#include "VeskGLStateCache.h"
 #include "VeskRenderSystem.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskRoot.h"
@@ -20,7 +21,7 @@ GLTextureManager::~GLTextureManager()
     ResourceGroupManager::getSingleton()._unregisterResourceManager(mResourceType);
     // The textures are unloaded while this manager (and its GL use) is still whole.
     removeAll();
-    glDeleteTextures(1, &mWarningTextureName);
+    cachedDeleteTexture(mWarningTextureName);
 }
 
 Resource* GLTextureManager::createImpl(const String& name, ResourceHandle handle, const String& group,
@@ -39,7 +40,7 @@ void GLTextureManager::createWarningTexture()
             data[y * width + x] = ((x + y) % 8 < 4) ? 0x000000u : 0xFFFF00u;
 
     glGenTextures(1, &mWarningTextureName);
-    glBindTexture(GL_TEXTURE_2D, mWarningTextureName);
+    cachedBindTexture(GL_TEXTURE_2D, mWarningTextureName);
     if (GLEW_VERSION_1_2)
     {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
