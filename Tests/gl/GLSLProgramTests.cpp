@@ -454,6 +454,18 @@ TEST_F(GLSLPrograms, LinkCacheLinksEachCombinationOnce)
     e.rs->bindGpuProgram(blue->_getBindingDelegate());
     EXPECT_EQ(links().getActiveLinkProgram(), link);
 
+    // GL changed behind the render system's back: after forgetGLState the program is made current again.
+    glUseProgram(0);
+    static_cast<GLRenderSystem*>(e.rs)->forgetGLState();
+    unbindAll();
+    drawWith(vs, blue, 0);
+    EXPECT_TRUE(looks(centre(), 0, 0, 255));
+    glUseProgram(0);
+    static_cast<GLRenderSystem*>(e.rs)->forgetGLState();
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+    drawWith(vs, blue, 0);
+    EXPECT_TRUE(looks(centre(), 0, 0, 255)) << "the same program, made current again";
+
     // Unbinding every stage leaves GL with no program.
     unbindAll();
     GLint current = -1;
