@@ -106,7 +106,12 @@
     X(StencilOpSeparate, PFNGLSTENCILOPSEPARATEPROC)                                                       \
     X(StencilMaskSeparate, PFNGLSTENCILMASKSEPARATEPROC)                                                   \
     X(PointParameterf, PFNGLPOINTPARAMETERFPROC)                                                           \
-    X(PointParameterfv, PFNGLPOINTPARAMETERFVPROC)
+    X(PointParameterfv, PFNGLPOINTPARAMETERFVPROC)                                                         \
+    X(BindProgramARB, PFNGLBINDPROGRAMARBPROC)                                                             \
+    X(ProgramLocalParameter4fvARB, PFNGLPROGRAMLOCALPARAMETER4FVARBPROC)                                   \
+    X(ProgramLocalParameters4fvEXT, PFNGLPROGRAMLOCALPARAMETERS4FVEXTPROC)                                 \
+    X(ProgramStringARB, PFNGLPROGRAMSTRINGARBPROC)                                                         \
+    X(GetProgramivARB, PFNGLGETPROGRAMIVARBPROC)
 
 namespace {
 

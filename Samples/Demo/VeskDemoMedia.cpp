@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 // Encoders from Debian's stb headers, private to this file.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -333,8 +334,72 @@ void writeFloorDDS(const String& path)
 
 }
 
+namespace {
+
+// Registers: local[0..3] the world-view-projection rows, local[4] the lamp and local[5]
+// the eye, both in object space.
+const char* const kPerPixelVertexProgram =
+    "!!ARBvp1.0\n"
+    "PARAM mvp[4] = { program.local[0..3] };\n"
+    "PARAM lamp = program.local[4];\n"
+    "PARAM eye = program.local[5];\n"
+    "ATTRIB pos = vertex.position;\n"
+    "DP4 result.position.x, mvp[0], pos;\n"
+    "DP4 result.position.y, mvp[1], pos;\n"
+    "DP4 result.position.z, mvp[2], pos;\n"
+    "DP4 result.position.w, mvp[3], pos;\n"
+    "MOV result.texcoord[0], vertex.normal;\n"
+    "SUB result.texcoord[1], lamp, pos;\n"
+    "SUB result.texcoord[2], eye, pos;\n"
+    "MOV result.color, vertex.color;\n"
+    "END\n";
+
+// colour = base * (lamp * max(n.l, 0) + ambient) + lamp * max(n.h, 0)^exponent, with n, l
+// and h = normalise(l + v) normalised per pixel. local[0] lamp colour, local[1] ambient,
+// local[2].x specular exponent.
+const char* const kPerPixelFragmentProgram =
+    "!!ARBfp1.0\n"
+    "PARAM lamp = program.local[0];\n"
+    "PARAM ambient = program.local[1];\n"
+    "PARAM exponent = program.local[2];\n"
+    "TEMP n, l, v, h, t, diffuse;\n"
+    "DP3 t.x, fragment.texcoord[0], fragment.texcoord[0];\n"
+    "RSQ t.x, t.x;\n"
+    "MUL n, fragment.texcoord[0], t.x;\n"
+    "DP3 t.x, fragment.texcoord[1], fragment.texcoord[1];\n"
+    "RSQ t.x, t.x;\n"
+    "MUL l, fragment.texcoord[1], t.x;\n"
+    "DP3 t.x, fragment.texcoord[2], fragment.texcoord[2];\n"
+    "RSQ t.x, t.x;\n"
+    "MUL v, fragment.texcoord[2], t.x;\n"
+    "ADD h, l, v;\n"
+    "DP3 t.x, h, h;\n"
+    "RSQ t.x, t.x;\n"
+    "MUL h, h, t.x;\n"
+    "DP3_SAT t.x, n, l;\n"
+    "DP3_SAT t.y, n, h;\n"
+    "POW t.y, t.y, exponent.x;\n"
+    "MAD diffuse, lamp, t.x, ambient;\n"
+    "MUL diffuse, diffuse, fragment.color;\n"
+    "MAD result.color.xyz, lamp, t.y, diffuse;\n"
+    "MOV result.color.w, fragment.color.w;\n"
+    "END\n";
+
+void writeText(const String& path, const char* text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out)
+        VESK_EXCEPT(Vesk::Exception::ERR_CANNOT_WRITE_TO_FILE, "Unable to write program file '" + path + "'",
+                    "VeskDemo::writeMedia");
+}
+
+}
+
 void writeMedia(const String& dir)
 {
+    writeText(dir + "/perpixel.vp", kPerPixelVertexProgram);
+    writeText(dir + "/perpixel.fp", kPerPixelFragmentProgram);
     writePNG(dir + "/bricks.png", makeBricks());
     writePNG(dir + "/panels.png", makePanels());
     writePNG(dir + "/lightmap.png", makeLightMap());

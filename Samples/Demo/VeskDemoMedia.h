@@ -1,7 +1,7 @@
 #ifndef VESK_DEMO_MEDIA_H
 #define VESK_DEMO_MEDIA_H
 
-// The demo makes all its pictures itself, at start-up, so that it needs no files but its own.
+// The demo makes all its pictures (and program files) itself, at start-up, so that it needs no files but its own.
 
 #include "VeskPrerequisites.h"
 
@@ -14,7 +14,8 @@ namespace VeskDemo {
     - "lightmap.png": pools of coloured light along a wall, for a second texture unit;
     - "slide.png": the picture a projector throws onto the floor;
     - "floor.dds": DXT1 tiles with a full mip chain, each level tinted its own colour;
-    - "sky_rt.png" ... "sky_bk.png": the six faces of an environment cube map. */
+    - "sky_rt.png" ... "sky_bk.png": the six faces of an environment cube map;
+    - "perpixel.vp", "perpixel.fp": the assembly programs of the per-pixel lighting scene. */
 void writeMedia(const Vesk::String& dir);
 
 /// RGBA bytes of a size x size x size volume: coloured shells around its centre.

@@ -4,6 +4,7 @@
 #include "VeskBlendMode.h"
 #include "VeskColourValue.h"
 #include "VeskCommon.h"
+#include "VeskGpuProgram.h"
 #include "VeskConfigOptionMap.h"
 #include "VeskLight.h"
 #include "VeskMath.h"
@@ -244,11 +245,59 @@ public:
     virtual void initialiseFromRenderSystemCapabilities(RenderSystemCapabilities* caps,
                                                         RenderTarget* primary) = 0;
 
+    // GPU programs: one bound per stage, with the parameter set last sent for it.
+    /// Binds a program for its stage; the device part binds it in the device first.
+    virtual void bindGpuProgram(GpuProgram* prg)
+    {
+        if (prg)
+            noteProgramBound(prg->getType(), true);
+    }
+    /// Returns a stage to the fixed pipeline.
+    virtual void unbindGpuProgram(GpuProgramType gptype) { noteProgramBound(gptype, false); }
+    virtual bool isGpuProgramBound(GpuProgramType gptype)
+    {
+        return gptype == GPT_VERTEX_PROGRAM     ? mVertexProgramBound
+               : gptype == GPT_GEOMETRY_PROGRAM ? mGeometryProgramBound
+               : gptype == GPT_FRAGMENT_PROGRAM ? mFragmentProgramBound
+                                                : false;
+    }
+    /** Sends a parameter set to the stage's bound program: the constants whose variability
+        meets the mask. With the global bit set the shared parameter sets are copied in first. */
+    virtual void bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
+                                          uint16 variabilityMask) = 0;
+    /// Sends the pass-iteration constant of the stage's active parameters.
+    virtual void bindGpuProgramPassIterationParameters(GpuProgramType gptype) = 0;
+    /// The parameter set last sent for a stage (null after an unbind).
+    const GpuProgramParametersSharedPtr& getActiveGpuProgramParameters(GpuProgramType gptype) const;
+
 protected:
     /// Sends the planes to the device.
     virtual void setClipPlanesImpl(const PlaneList& planes) = 0;
-    /// Moves to the next pass iteration; false when the current draw is done.
+    /** Moves to the next pass iteration, counting it in each stage's pass-iteration
+        constant and sending that; false when the current draw is done. */
     bool updatePassIterationRenderState();
+    /// Keeps the flag of a stage; clip planes go again when the vertex stage changes hands,
+    /// since they are given in other coordinates with and without a vertex program.
+    void noteProgramBound(GpuProgramType gptype, bool bound)
+    {
+        switch (gptype)
+        {
+        case GPT_VERTEX_PROGRAM:
+            if (mVertexProgramBound != bound && !mClipPlanes.empty())
+                mClipPlanesDirty = true;
+            mVertexProgramBound = bound;
+            break;
+        case GPT_GEOMETRY_PROGRAM: mGeometryProgramBound = bound; break;
+        case GPT_FRAGMENT_PROGRAM: mFragmentProgramBound = bound; break;
+        }
+    }
+    /// The active parameter set of a stage (the slot itself).
+    GpuProgramParametersSharedPtr& activeParametersSlot(GpuProgramType gptype)
+    {
+        return gptype == GPT_GEOMETRY_PROGRAM   ? mActiveGeometryGpuProgramParameters
+               : gptype == GPT_FRAGMENT_PROGRAM ? mActiveFragmentGpuProgramParameters
+                                                : mActiveVertexGpuProgramParameters;
+    }
 
     virtual void fireEvent(const String& name, const NameValuePairList* params = 0);
 
@@ -278,7 +327,12 @@ protected:
     ColourValue mManualBlendColours[16][2];
     bool mTexProjRelative;
     Vector3 mTexProjRelativeOrigin;
+    bool mVertexProgramBound;
     bool mGeometryProgramBound;
+    bool mFragmentProgramBound;
+    GpuProgramParametersSharedPtr mActiveVertexGpuProgramParameters;
+    GpuProgramParametersSharedPtr mActiveGeometryGpuProgramParameters;
+    GpuProgramParametersSharedPtr mActiveFragmentGpuProgramParameters;
     bool mDerivedDepthBias;
     float mDerivedDepthBiasBase;
     float mDerivedDepthBiasMultiplier;

@@ -106,6 +106,10 @@ protected:
     virtual Resource* createImpl(const String& name, ResourceHandle handle, const String& group,
                                  bool isManual, ManualResourceLoader* loader,
                                  const NameValuePairList* params) = 0;
+    /// Raises ItemIdentityException when a resource of that name exists.
+    void checkNameFree(const String& name) const;
+    /// Registers a resource made by a creation path of a subclass.
+    void addImpl(const ResourcePtr& r);
 
     std::map<String, ResourcePtr> mResources;
     std::map<ResourceHandle, ResourcePtr> mResourcesByHandle;

@@ -7,6 +7,7 @@
 namespace Vesk {
 
 class DynLib;
+class HighLevelGpuProgramManager;
 class ResourceGroupManager;
 
 typedef std::vector<RenderSystem*> RenderSystemList;
@@ -53,6 +54,7 @@ private:
     LogManager* mLogManager;
     bool mOwnsLogManager;
     ResourceGroupManager* mResourceGroupManager;
+    HighLevelGpuProgramManager* mHighLevelGpuProgramManager;
     std::vector<DynLib*> mPluginLibs;
     std::vector<Plugin*> mPlugins;
     RenderSystemList mRenderers;

@@ -18,7 +18,8 @@ RenderSystem::RenderSystem()
       mCurrentCapabilities(0), mUseCustomCapabilities(false), mVSync(false), mClipPlanesDirty(true),
       mCullingMode(CULL_CLOCKWISE), mInvertVertexWinding(false), mCurrentPassIterationCount(0),
       mCurrentPassIterationNum(0), mPassIterationsLeft(0), mFaceCount(0), mVertexCount(0), mBatchCount(0),
-      mDisabledTexUnitsFrom(0), mTexProjRelative(false), mGeometryProgramBound(false), mDerivedDepthBias(false), mDerivedDepthBiasBase(0),
+      mDisabledTexUnitsFrom(0), mTexProjRelative(false), mVertexProgramBound(false),
+      mGeometryProgramBound(false), mFragmentProgramBound(false), mDerivedDepthBias(false), mDerivedDepthBiasBase(0),
       mDerivedDepthBiasMultiplier(0), mDerivedDepthBiasSlopeScale(0)
 {
 }
@@ -75,6 +76,12 @@ void RenderSystem::shutdown()
         delete t;
     for (RenderTarget* t : windows)
         delete t;
+
+    // Programs belong to the device that is going away.
+    mVertexProgramBound = mGeometryProgramBound = mFragmentProgramBound = false;
+    mActiveVertexGpuProgramParameters.reset();
+    mActiveGeometryGpuProgramParameters.reset();
+    mActiveFragmentGpuProgramParameters.reset();
 
     // Detected capabilities belong to the bring-up that made them; custom ones to the application.
     if (!mUseCustomCapabilities)
@@ -283,7 +290,25 @@ bool RenderSystem::updatePassIterationRenderState()
         return false;
     --mPassIterationsLeft;
     ++mCurrentPassIterationNum;
+    // A parameter set shared by two stages counts once per iteration, not once per stage.
+    const GpuProgramType stages[] = {GPT_VERTEX_PROGRAM, GPT_GEOMETRY_PROGRAM, GPT_FRAGMENT_PROGRAM};
+    const GpuProgramParameters* counted[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+    {
+        const GpuProgramParametersSharedPtr& params = activeParametersSlot(stages[i]);
+        if (!params || !isGpuProgramBound(stages[i]))
+            continue;
+        if (params.get() != counted[0] && params.get() != counted[1])
+            params->incPassIterationNumber();
+        counted[i] = params.get();
+        bindGpuProgramPassIterationParameters(stages[i]);
+    }
     return true;
+}
+
+const GpuProgramParametersSharedPtr& RenderSystem::getActiveGpuProgramParameters(GpuProgramType gptype) const
+{
+    return const_cast<RenderSystem*>(this)->activeParametersSlot(gptype);
 }
 
 void RenderSystem::addListener(Listener* l)

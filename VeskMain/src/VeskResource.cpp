@@ -105,14 +105,24 @@ ResourceManager::~ResourceManager() { removeAll(); }
 ResourcePtr ResourceManager::create(const String& name, const String& group, bool isManual,
                                     ManualResourceLoader* loader, const NameValuePairList* params)
 {
+    checkNameFree(name);
+    ResourceHandle handle = mNextHandle++;
+    ResourcePtr r(createImpl(name, handle, group, isManual, loader, params));
+    addImpl(r);
+    return r;
+}
+
+void ResourceManager::checkNameFree(const String& name) const
+{
     if (mResources.count(name))
         VESK_EXCEPT(Exception::ERR_DUPLICATE_ITEM, "Resource with the name " + name + " already exists.",
                     "ResourceManager::create");
-    ResourceHandle handle = mNextHandle++;
-    ResourcePtr r(createImpl(name, handle, group, isManual, loader, params));
-    mResources[name] = r;
-    mResourcesByHandle[handle] = r;
-    return r;
+}
+
+void ResourceManager::addImpl(const ResourcePtr& r)
+{
+    mResources[r->getName()] = r;
+    mResourcesByHandle[r->getHandle()] = r;
 }
 
 ResourcePtr ResourceManager::getByName(const String& name) const

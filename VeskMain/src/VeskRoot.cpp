@@ -2,6 +2,7 @@
 
 #include "VeskDynLib.h"
 #include "VeskException.h"
+#include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLogManager.h"
 #include "VeskPlugin.h"
 #include "VeskRenderSystem.h"
@@ -20,7 +21,7 @@ typedef void (*DLL_START_PLUGIN)(void);
 typedef void (*DLL_STOP_PLUGIN)(void);
 
 Root::Root(const String& logFileName)
-    : mLogManager(0), mOwnsLogManager(false), mResourceGroupManager(0), mActiveRenderer(0), mAutoWindow(0),
+    : mLogManager(0), mOwnsLogManager(false), mResourceGroupManager(0), mHighLevelGpuProgramManager(0), mActiveRenderer(0), mAutoWindow(0),
       mIsInitialised(false)
 {
     // An application may have made its own log manager first; otherwise the root owns one.
@@ -35,6 +36,8 @@ Root::Root(const String& logFileName)
     // Likewise the resource groups, which texture managers register with.
     if (!ResourceGroupManager::getSingletonPtr())
         mResourceGroupManager = new ResourceGroupManager();
+    // Render systems add their high-level language factories to it.
+    mHighLevelGpuProgramManager = new HighLevelGpuProgramManager();
 }
 
 Root::~Root()
@@ -45,6 +48,8 @@ Root::~Root()
         unloadPlugin(mPluginLibs.back()->getName());
     while (!mPlugins.empty())
         uninstallPlugin(mPlugins.back());
+    delete mHighLevelGpuProgramManager;
+    mHighLevelGpuProgramManager = 0;
     delete mResourceGroupManager;
     mResourceGroupManager = 0;
     mLogManager->logMessage("*-*-* VESK Shutdown");

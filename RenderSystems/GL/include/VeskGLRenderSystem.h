@@ -148,6 +148,15 @@ public:
     void initialiseFromRenderSystemCapabilities(RenderSystemCapabilities* caps,
                                                 RenderTarget* primary) override;
 
+    // GPU programs (one bound GLGpuProgram per stage).
+    void bindGpuProgram(GpuProgram* prg) override;
+    void unbindGpuProgram(GpuProgramType gptype) override;
+    void bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
+                                  uint16 variabilityMask) override;
+    void bindGpuProgramPassIterationParameters(GpuProgramType gptype) override;
+    /// The bound program of a stage, or null.
+    GLGpuProgram* _getBoundProgram(GpuProgramType gptype) const;
+
     /// Builds the configuration options (through the support object).
     void initConfigOptions();
     /// Makes the primary window's context current and reads the driver's strings.

@@ -21,6 +21,10 @@ void GLRenderSystem::_beginFrame()
 void GLRenderSystem::_endFrame()
 {
     glDisable(GL_SCISSOR_TEST);
+    // The next frame starts from the fixed pipeline for vertices and fragments; a geometry
+    // program is left to whoever bound it.
+    unbindGpuProgram(GPT_VERTEX_PROGRAM);
+    unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
 }
 
 void GLRenderSystem::_setViewport(Viewport* vp)

@@ -8,6 +8,7 @@
 #include "VeskGLEntryPoints.h"
 #include "VeskGLFBORenderTexture.h"
 #include "VeskGLGpuProgram.h"
+#include "VeskGLGpuProgramManager.h"
 #include "VeskGLHardwareBufferManager.h"
 #include "VeskGLPBRenderTexture.h"
 #include "VeskGLSupport.h"
@@ -86,8 +87,12 @@ void GLRenderSystem::shutdown()
         mCurrentContext = teardown;
     }
 
-    // Managers in their order; the program manager comes with its subsystem. The render
-    // textures went with the host's shutdown, so the manager's PBuffers are unused now.
+    // Managers in their order. The render textures went with the host's shutdown, so the
+    // manager's PBuffers are unused now. The bound programs go with the program manager,
+    // what was recorded of them with the contexts.
+    mCurrentVertexProgram = mCurrentFragmentProgram = mCurrentGeometryProgram = 0;
+    GLArbGpuProgram::forgetTargetState();
+    delete mGpuProgramManager;
     mGpuProgramManager = 0;
     delete mHardwareBufferManager;
     mHardwareBufferManager = 0;
@@ -261,7 +266,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     else
         mHardwareBufferManager = new GLDefaultHardwareBufferManager();
 
-    // Here the GPU program manager gets a factory per supported syntax code.
+    mGpuProgramManager = new GLGpuProgramManager();
+    registerGLProgramFactories(*mGpuProgramManager, *caps);
 
     if (caps->isShaderProfileSupported("glsl"))
         log.logMessage("GLSL support detected");
@@ -364,6 +370,8 @@ void GLRenderSystem::_switchContext(GLContext* context)
         mCurrentContext->setInitialized();
     }
 
+    // What was recorded of the program targets belongs to the old context.
+    GLArbGpuProgram::forgetTargetState();
     if (mCurrentVertexProgram)
         mCurrentVertexProgram->bindProgram();
     if (mCurrentGeometryProgram)

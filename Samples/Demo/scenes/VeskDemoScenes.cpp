@@ -21,6 +21,7 @@ namespace VeskDemo {
 std::unique_ptr<DemoScene> makeShowcaseScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeSecurityCameraScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeMultisampleScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makePerPixelScene(Vesk::RenderSystem* rs);
 
 const std::vector<DemoSceneEntry>& demoScenes()
 {
@@ -28,6 +29,7 @@ const std::vector<DemoSceneEntry>& demoScenes()
         {"showcase", "VeskDemo.png", makeShowcaseScene},
         {"camera", "VeskDemo-camera.png", makeSecurityCameraScene},
         {"msaa", "VeskDemo-msaa.png", makeMultisampleScene},
+        {"perpixel", "VeskDemo-perpixel.png", makePerPixelScene},
     };
     return scenes;
 }

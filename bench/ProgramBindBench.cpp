@@ -1,0 +1,322 @@
+// Binding assembly programs and sending their constants per draw, through the render
+// system against the raw glBindProgramARB + glProgramLocalParameter4fvARB calls for the
+// same draws, in the same run. Each draw switches between two vertex/fragment program
+// pairs and sends a 4x4 matrix and a colour to the vertex program and a colour to the
+// fragment program (six registers). Measured twice: the binding and the constants alone
+// (what happens outside the draw call), and whole frames with an indexed quad drawn by
+// the render system's _render after each on both paths (so that only the program work
+// differs; the draw path itself is DrawBench's). Reports frame time (or instructions
+// under callgrind), GL calls per frame and heap allocations per draw.
+//
+// Usage: ProgramBindBench [--quick]   (needs DISPLAY; --quick runs few frames, for callgrind)
+
+#include "VeskBench.h"
+
+#include "VeskGpuProgramManager.h"
+#include "VeskHardwareBufferManager.h"
+#include "VeskRenderSystem.h"
+#include "VeskRenderWindow.h"
+#include "VeskResourceGroupManager.h"
+#include "VeskVertexIndexData.h"
+#include "VeskViewport.h"
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace Vesk;
+using namespace VeskBench;
+
+namespace {
+
+const char* const kVertexProgram = "!!ARBvp1.0\n"
+                                   "PARAM mvp[4] = { program.local[0..3] };\n"
+                                   "PARAM tint = program.local[4];\n"
+                                   "DP4 result.position.x, mvp[0], vertex.position;\n"
+                                   "DP4 result.position.y, mvp[1], vertex.position;\n"
+                                   "DP4 result.position.z, mvp[2], vertex.position;\n"
+                                   "DP4 result.position.w, mvp[3], vertex.position;\n"
+                                   "MOV result.color, tint;\n"
+                                   "END\n";
+
+const char* const kFragmentProgram = "!!ARBfp1.0\n"
+                                     "PARAM scale = program.local[0];\n"
+                                     "MUL result.color, fragment.color, scale;\n"
+                                     "END\n";
+
+/// The values one draw sends, kept both as engine parameter sets and as raw arrays.
+struct DrawConstants
+{
+    GpuProgramParametersSharedPtr vertex, fragment;
+    float rawVertex[5][4];
+    float rawFragment[4];
+};
+
+class ProgramBindBenchmark
+{
+public:
+    ProgramBindBenchmark(RenderSystem* rs, int draws) : mRs(rs), mDraws(draws)
+    {
+        GpuProgramManager& pm = GpuProgramManager::getSingleton();
+        for (int p = 0; p < 2; ++p)
+        {
+            const String n = std::to_string(p);
+            mVertex[p] = pm.loadFromString("bench.vp" + n, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                           kVertexProgram, GPT_VERTEX_PROGRAM, "arbvp1");
+            mFragment[p] = pm.loadFromString("bench.fp" + n, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                             kFragmentProgram, GPT_FRAGMENT_PROGRAM, "arbfp1");
+            mVertexId[p] = programId(mVertex[p]);
+            mFragmentId[p] = programId(mFragment[p]);
+        }
+        for (int i = 0; i < draws; ++i)
+        {
+            DrawConstants& c = mConstants[i];
+            Matrix4 m;
+            m.makeTrans(Vector3(0.001f * (i % 100), 0, 0));
+            const Vector4 tint(1, 0.5f, 0.25f * (i % 4), 1);
+            const Vector4 scale(0.5f + 0.001f * (i % 500), 1, 1, 1);
+            c.vertex = mVertex[i % 2]->createParameters();
+            c.vertex->setConstant(0, m);
+            c.vertex->setConstant(4, tint);
+            c.fragment = mFragment[i % 2]->createParameters();
+            c.fragment->setConstant(0, scale);
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 4; ++k)
+                    c.rawVertex[r][k] = m[r][k];
+            for (int k = 0; k < 4; ++k)
+            {
+                c.rawVertex[4][k] = tint[k];
+                c.rawFragment[k] = scale[k];
+            }
+        }
+
+        mQuad.vertexDeclaration->addElement(0, 0, VET_FLOAT3, VES_POSITION);
+        const float corners[12] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+        const uint16 idx[6] = {0, 1, 2, 0, 2, 3};
+        HardwareVertexBufferSharedPtr vb = HardwareBufferManager::getSingleton().createVertexBuffer(
+            12, 4, HardwareBuffer::HBU_STATIC_WRITE_ONLY);
+        vb->writeData(0, sizeof(corners), corners);
+        mQuad.vertexBufferBinding->setBinding(0, vb);
+        mQuad.vertexCount = 4;
+        mQuadIndexes.indexBuffer = HardwareBufferManager::getSingleton().createIndexBuffer(
+            HardwareIndexBuffer::IT_16BIT, 6, HardwareBuffer::HBU_STATIC_WRITE_ONLY);
+        mQuadIndexes.indexBuffer->writeData(0, sizeof(idx), idx);
+        mQuadIndexes.indexCount = 6;
+        mOp.vertexData = &mQuad;
+        mOp.indexData = &mQuadIndexes;
+        mOp.useIndexes = true;
+        mOp.operationType = RenderOperation::OT_TRIANGLE_LIST;
+    }
+
+    ~ProgramBindBenchmark()
+    {
+        GpuProgramManager& pm = GpuProgramManager::getSingleton();
+        for (int p = 0; p < 2; ++p)
+        {
+            pm.remove(mVertex[p]);
+            pm.remove(mFragment[p]);
+        }
+    }
+
+    void engineFrame(bool draw)
+    {
+        for (int i = 0; i < mDraws; ++i)
+        {
+            const DrawConstants& c = mConstants[i];
+            mRs->bindGpuProgram(mVertex[i % 2].get());
+            mRs->bindGpuProgram(mFragment[i % 2].get());
+            mRs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, c.vertex, GPV_ALL);
+            mRs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, c.fragment, GPV_ALL);
+            if (draw)
+                mRs->_render(mOp);
+        }
+        mRs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+        mRs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
+        glFinish();
+    }
+
+    /// The least a hand-written program does for the same picture: the targets enabled
+    /// once a frame, then per draw the two binds and six registers (and the same draw).
+    /// With `sameCalls`, the GL calls the render system makes on this driver instead (the
+    /// vertex program's five registers in one glProgramLocalParameters4fvEXT where it has
+    /// it), which leaves the engine's own instructions as the difference.
+    void rawFrame(bool draw, bool sameCalls = false)
+    {
+        const bool batched = sameCalls && GLEW_EXT_gpu_program_parameters && glProgramLocalParameters4fvEXT;
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+        glEnable(GL_FRAGMENT_PROGRAM_ARB);
+        for (int i = 0; i < mDraws; ++i)
+        {
+            const DrawConstants& c = mConstants[i];
+            glBindProgramARB(GL_VERTEX_PROGRAM_ARB, mVertexId[i % 2]);
+            glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, mFragmentId[i % 2]);
+            if (batched)
+                glProgramLocalParameters4fvEXT(GL_VERTEX_PROGRAM_ARB, 0, 5, c.rawVertex[0]);
+            else
+                for (GLuint r = 0; r < 5; ++r)
+                    glProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, r, c.rawVertex[r]);
+            glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 0, c.rawFragment);
+            if (draw)
+                mRs->_render(mOp);
+        }
+        // Back to the state the engine left, so that both paths start alike.
+        glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+        glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
+        glDisable(GL_VERTEX_PROGRAM_ARB);
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        glFinish();
+    }
+
+    /// The read-back centre pixel of a frame of each path, drawn into the viewport.
+    bool samePicture()
+    {
+        unsigned char a[4], b[4];
+        glClear(GL_COLOR_BUFFER_BIT);
+        engineFrame(true);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        rawFrame(true);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, b);
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    }
+
+    unsigned long engineAllocations()
+    {
+        return countAllocations([&] { engineFrame(false); });
+    }
+
+private:
+    static GLuint programId(const GpuProgramPtr& p)
+    {
+        // The name GL knows the program by, as the raw path must use it.
+        GLint id = 0;
+        glBindProgramARB(p->getType() == GPT_VERTEX_PROGRAM ? GL_VERTEX_PROGRAM_ARB : GL_FRAGMENT_PROGRAM_ARB, 0);
+        RenderSystem* rs = Root::getSingleton().getRenderSystem();
+        rs->bindGpuProgram(p.get());
+        glGetProgramivARB(p->getType() == GPT_VERTEX_PROGRAM ? GL_VERTEX_PROGRAM_ARB : GL_FRAGMENT_PROGRAM_ARB,
+                          GL_PROGRAM_BINDING_ARB, &id);
+        rs->unbindGpuProgram(p->getType());
+        return static_cast<GLuint>(id);
+    }
+
+    RenderSystem* mRs;
+    int mDraws;
+    GpuProgramPtr mVertex[2], mFragment[2];
+    GLuint mVertexId[2], mFragmentId[2];
+    std::map<int, DrawConstants> mConstants;
+    VertexData mQuad;
+    IndexData mQuadIndexes;
+    RenderOperation mOp;
+};
+
+String callDifferences(const std::map<std::string, unsigned long>& a, const std::map<std::string, unsigned long>& b)
+{
+    String out;
+    std::map<std::string, std::pair<unsigned long, unsigned long>> all;
+    for (const auto& f : a)
+        all[f.first].first = f.second;
+    for (const auto& f : b)
+        all[f.first].second = f.second;
+    for (const auto& f : all)
+        if (f.second.first != f.second.second)
+        {
+            char line[160];
+            std::snprintf(line, sizeof(line), "\n- `%s`: %lu vs %lu", f.first.c_str(), f.second.first, f.second.second);
+            out += line;
+        }
+    return out.empty() ? String(" none") : out;
+}
+
+std::map<std::string, unsigned long> callsOf(const std::function<void()>& f)
+{
+    GLCalls::reset();
+    GLCalls::setCounting(true);
+    f();
+    GLCalls::setCounting(false);
+    std::map<std::string, unsigned long> per;
+    for (const auto& c : GLCalls::perFunction())
+        per[c.first] = c.second;
+    return per;
+}
+
+unsigned long sum(const std::map<std::string, unsigned long>& m)
+{
+    unsigned long n = 0;
+    for (const auto& kv : m)
+        n += kv.second;
+    return n;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    Options opt = init(argc, argv, "ProgramBindBench");
+    bool hookWorks = checkAllocHook();
+
+    Engine e("ProgramBindBench.log");
+    e.bringUp(8, 8);
+    Viewport* vp = e.window->addViewport(0, 0, 0, 1.0f / 8, 1.0f / 8);
+    RenderSystem* rs = e.rs;
+    rs->_setViewport(vp);
+    rs->_setCullingMode(CULL_NONE);
+    rs->_setDepthBufferCheckEnabled(false);
+    GLCalls::install();
+
+    Report report("ProgramBindBench");
+    const int n = 1000;
+    ProgramBindBenchmark b(rs, n);
+    if (!b.samePicture())
+        report.note("WARNING: the two paths drew different pictures");
+
+    for (bool draw : {false, true})
+    {
+        const std::string caseName = draw ? "with draws" : "binds and constants";
+        if (opt.callgrind)
+        {
+            b.engineFrame(draw), b.rawFrame(draw);
+            uint64_t vesk = instructions(caseName + " vesk", [&] { b.engineFrame(draw); });
+            uint64_t raw = instructions(caseName + " raw", [&] { b.rawFrame(draw); });
+            report.add(caseName, "instructions/frame", double(vesk), double(raw));
+            report.add(caseName, "instructions/draw", double(vesk) / n, double(raw) / n);
+            if (!draw)
+            {
+                b.rawFrame(false, true);
+                uint64_t same = instructions(caseName + " raw same calls", [&] { b.rawFrame(false, true); });
+                report.add(caseName + ", raw with the render system's calls", "instructions/draw", double(vesk) / n,
+                           double(same) / n);
+            }
+            continue;
+        }
+        const int runs = opt.quick ? 3 : 101;
+        auto t = medianPairNs(5, runs, [&] { b.engineFrame(draw); }, [&] { b.rawFrame(draw); });
+        report.add(caseName, "ms/frame", t.first / 1e6, t.second / 1e6);
+        report.add(caseName, "ns/draw", t.first / n, t.second / n);
+        const auto vCalls = callsOf([&] { b.engineFrame(draw); });
+        const auto rCalls = callsOf([&] { b.rawFrame(draw); });
+        report.add(caseName, "GL calls/frame", double(sum(vCalls)), double(sum(rCalls)));
+        if (!draw)
+        {
+            auto same = medianPairNs(5, runs, [&] { b.engineFrame(false); }, [&] { b.rawFrame(false, true); });
+            report.add(caseName + ", raw with the render system's calls", "ns/draw", same.first / n, same.second / n);
+        }
+        report.note("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
+                    "), render system vs raw, where they differ:" + callDifferences(vCalls, rCalls));
+    }
+    if (hookWorks && !opt.callgrind)
+    {
+        b.engineFrame(false);
+        const unsigned long allocs = b.engineAllocations();
+        report.add("binds and constants", "heap allocations/draw", double(allocs) / n, 0);
+    }
+    report.print();
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR)
+    {
+        std::fprintf(stderr, "GL error 0x%x\n", err);
+        return 1;
+    }
+    return 0;
+}
