@@ -1,6 +1,7 @@
 #include "VeskTestSupport.h"
 
 #include "VeskRenderSystem.h"
+#include "VeskRenderWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -146,6 +147,16 @@ Engine::~Engine()
 {
     log.reset();
     root.reset();
+}
+
+Vesk::RenderWindow* Engine::window(const Vesk::NameValuePairList& params, unsigned int width, unsigned int height)
+{
+    if (!root->isInitialised())
+        root->initialise(false);
+    Vesk::RenderWindow* win =
+        root->createRenderWindow("w" + std::to_string(mWindowCount++), width, height, false, &params);
+    rs->_setRenderTarget(win);
+    return win;
 }
 
 String outputPath(const String& name)

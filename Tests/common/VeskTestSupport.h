@@ -53,6 +53,14 @@ struct Engine
 
     explicit Engine(const String& logName);
     ~Engine();
+
+    /** A windowed window named "w0", "w1", ... with the parameters (the root initialised
+        first when it is not), made the render target. */
+    Vesk::RenderWindow* window(const Vesk::NameValuePairList& params, unsigned int width = 64,
+                               unsigned int height = 64);
+
+private:
+    int mWindowCount = 0;
 };
 
 /// Where a test writes a file of its own (logs, media): the build tree's test-output

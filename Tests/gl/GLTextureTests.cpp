@@ -218,6 +218,110 @@ TEST_F(TextureTest, FormatsWithoutGLLayoutAreConvertedOnTheWay)
     EXPECT_EQ(again, src);
 }
 
+TEST_F(TextureTest, EveryFormatTableRowUploadsReadsAndReadsTheWindowBack)
+{
+    // Each client layout of the table goes to GL as it is: GL must take it in an upload,
+    // write it in glGetTexImage and in glReadPixels, and the colour must keep its channels
+    // in place (red stays red: a swapped packing would come back blue).
+    bringUp();
+    RenderWindow* w = static_cast<RenderWindow*>(e.rs->getRenderTarget("main"));
+    ASSERT_NE(w, nullptr);
+    const uint W = 4, H = 2;
+    int tested = 0;
+    for (int i = PF_UNKNOWN + 1; i < PF_COUNT; ++i)
+    {
+        const PixelFormat f = static_cast<PixelFormat>(i);
+        const GLenum format = GLPixelUtil::getGLOriginFormat(f), type = GLPixelUtil::getGLOriginDataType(f);
+        // Compressed rows have a format and no type: their uploads are tested above.
+        if (format == 0 || type == 0)
+            continue;
+        SCOPED_TRACE(PixelUtil::getFormatName(f));
+        ++tested;
+        const size_t bytes = PixelUtil::getMemorySize(W, H, 1, f);
+        const size_t pixelBytes = PixelUtil::getNumElemBytes(f);
+        Bytes red(bytes);
+        for (size_t p = 0; p < W * H; ++p)
+            PixelUtil::packColour(1.0f, 0.0f, 0.0f, 1.0f, f, &red[p * pixelBytes]);
+        float er, eg, eb, ea;
+        PixelUtil::unpackColour(&er, &eg, &eb, &ea, f, red.data());
+        // The two-channel GR rows travel as luminance + alpha: a window read gives the
+        // framebuffer's alpha for their green, so only red is theirs to compare there.
+        const bool grAsLuminanceAlpha = format == GL_LUMINANCE_ALPHA && !PixelUtil::isLuminance(f);
+        auto expectRed = [&](const Bytes& got, bool redOnly, const char* step) {
+            SCOPED_TRACE(step);
+            float r, g, b, a;
+            PixelUtil::unpackColour(&r, &g, &b, &a, f, got.data());
+            EXPECT_NEAR(r, er, 0.02f);
+            if (redOnly)
+                return;
+            EXPECT_NEAR(g, eg, 0.02f);
+            EXPECT_NEAR(b, eb, 0.02f);
+        };
+
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(GLPixelUtil::getClosestGLInternalFormat(f, false)), W, H,
+                     0, format, type, red.data());
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "upload";
+        Bytes got(bytes, 0x5A);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, format, type, got.data());
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "glGetTexImage";
+        expectRed(got, false, "glGetTexImage");
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &tex);
+
+        e.rs->_setRenderTarget(w);
+        e.rs->clearFrameBuffer(FBT_COLOUR, ColourValue(1, 0, 0, 1));
+        Bytes window(bytes, 0x5A);
+        w->copyContentsToMemory(PixelBox(W, H, 1, f, window.data()), RenderTarget::FB_BACK);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "window read-back";
+        expectRed(window, grAsLuminanceAlpha, "window read-back");
+    }
+    EXPECT_GT(tested, 30);
+}
+
+TEST_F(TextureTest, ASixteenBitGreyAlphaTextureKeepsItsAlpha)
+{
+    bringUp();
+    // Stored as 16-bit luminance + alpha (it used to fall back to 8-bit RGBA).
+    TexturePtr t = manual("la16", TEX_TYPE_2D, 4, 4, 1, 0, PF_SHORT_LA);
+    Bytes src = randomBytes(4 * 4 * 4, 5);
+    t->getBuffer()->blitFromMemory(PixelBox(4, 4, 1, PF_SHORT_LA, src.data()));
+    EXPECT_EQ(readBack(t->getBuffer(), PF_SHORT_LA), src);
+    GLint bits = 0;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLTexture*>(t.get())->getGLTextureName());
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &bits);
+    EXPECT_EQ(bits, 16);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_LUMINANCE_SIZE, &bits);
+    EXPECT_EQ(bits, 16);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(TextureTest, B5G6R5KeepsRedInItsLowBits)
+{
+    // The host's masks put red in bits 0-4; a red texel drawn from it is red.
+    bringUp();
+    TexturePtr t = manual("b5g6r5", TEX_TYPE_2D, 2, 2, 1, 0, PF_B5G6R5);
+    const uint16 red = 0x001F;
+    const uint16 texels[4] = {red, red, red, red};
+    t->getBuffer()->blitFromMemory(PixelBox(2, 2, 1, PF_B5G6R5, const_cast<uint16*>(texels)));
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    Bytes rgba = readBack(t->getBuffer(), PF_BYTE_RGBA);
+    EXPECT_EQ(rgba[0], 255);
+    EXPECT_EQ(rgba[1], 0);
+    EXPECT_EQ(rgba[2], 0);
+    uint16 back[4] = {0, 0, 0, 0};
+    t->getBuffer()->blitToMemory(PixelBox(2, 2, 1, PF_B5G6R5, back));
+    EXPECT_EQ(back[3], red);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(TextureTest, SubBoxesLandInTheirTexelsAndPixelStoreIsRestored)
 {
     bringUp();

@@ -94,13 +94,8 @@ protected:
 
     RenderWindow* window(const NameValuePairList& params, unsigned int w = 64, unsigned int h = 64)
     {
-        if (!e.root->isInitialised())
-            e.root->initialise(false);
-        RenderWindow* win = e.root->createRenderWindow("w" + std::to_string(mCount++), w, h, false, &params);
-        e.rs->_setRenderTarget(win);
-        return win;
+        return e.window(params, w, h);
     }
-    int mCount = 0;
 };
 
 }
@@ -241,6 +236,54 @@ TEST_F(Win32Platform, PlacementInTheWorkArea)
     // "colourDepth" above the desktop's is lowered in a window.
     RenderWindow* deep = window({{"colourDepth", "64"}});
     EXPECT_EQ(deep->getColourDepth(), centred->getColourDepth());
+}
+
+TEST_F(Win32Platform, WindowsAskedBeyondTheWorkAreaAreMovedBackIntoIt)
+{
+    // A window at left 2000 on a 1280-wide work area used to come out 0 wide. (Wider than
+    // the least width Windows gives a captioned window.)
+    const RECT work = workArea();
+    const struct
+    {
+        const char* left;
+        const char* top;
+    } cases[] = {{"2000", "10"}, {"10", "5000"}, {"-3000", "-3000"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(String(c.left) + ", " + c.top);
+        RenderWindow* w = window({{"left", c.left}, {"top", c.top}}, 200, 150);
+        EXPECT_EQ(w->getWidth(), 200u);
+        EXPECT_EQ(w->getHeight(), 150u);
+        RECT outer;
+        GetWindowRect(handleOf(w), &outer);
+        EXPECT_GE(outer.left, work.left);
+        EXPECT_GE(outer.top, work.top);
+        EXPECT_LE(outer.right, work.right);
+        EXPECT_LE(outer.bottom, work.bottom);
+    }
+}
+
+TEST_F(Win32Platform, LeavingFullScreenIsOnlyForFullScreenWindows)
+{
+    // A child window and a border-less one asked to be windowed keep their style and parent.
+    RenderWindow* parent = window({}, 300, 200);
+    RenderWindow* child =
+        window({{"parentWindowHandle", std::to_string(reinterpret_cast<uintptr_t>(handleOf(parent)))}}, 100, 80);
+    RenderWindow* borderless = window({{"border", "none"}}, 100, 80);
+    ASSERT_EQ(borderless->getWidth(), 100u);
+    for (RenderWindow* w : {child, borderless})
+    {
+        const LONG before = GetWindowLongA(handleOf(w), GWL_STYLE);
+        HWND owner = GetParent(handleOf(w));
+        w->setFullscreen(false, 120, 90);
+        EXPECT_EQ(GetWindowLongA(handleOf(w), GWL_STYLE), before) << std::hex << before;
+        EXPECT_EQ(GetParent(handleOf(w)), owner);
+        EXPECT_EQ(w->getWidth(), 120u);
+        EXPECT_EQ(w->getHeight(), 90u);
+        EXPECT_FALSE(w->isFullScreen());
+    }
+    EXPECT_EQ(GetParent(handleOf(child)), handleOf(parent));
+    EXPECT_EQ(GetWindowLongA(handleOf(borderless), GWL_STYLE) & WS_CAPTION, 0);
 }
 
 TEST_F(Win32Platform, WindowProcedureReachesTheWindow)

@@ -30,13 +30,8 @@ protected:
 
     RenderWindow* window(const NameValuePairList& params, unsigned int w = 64, unsigned int h = 64)
     {
-        if (!e.root->isInitialised())
-            e.root->initialise(false);
-        RenderWindow* win = e.root->createRenderWindow("w" + std::to_string(mCount++), w, h, false, &params);
-        e.rs->_setRenderTarget(win);
-        return win;
+        return e.window(params, w, h);
     }
-    int mCount = 0;
 };
 
 }
@@ -202,6 +197,46 @@ TEST_F(X11Platform, PlacementAndAttributes)
     placed->windowMovedOrResized();
     EXPECT_EQ(placed->getWidth(), 80u);
     EXPECT_EQ(placed->getHeight(), 40u);
+}
+
+TEST_F(X11Platform, FailedRequestsRaiseWithTheServersText)
+{
+    // Xlib's own handler ends the process on the first failed request; the plug-in's requests
+    // raise with the X error and the request that failed, and the engine goes on.
+    RenderWindow* main = window({});
+    Display* dpy = 0;
+    main->getCustomAttribute("DISPLAY", &dpy);
+    // An id this client never made: the server answers BadWindow.
+    const String bogus = std::to_string(XAllocID(dpy));
+    const struct
+    {
+        const char* what;
+        NameValuePairList params;
+        const char* text;
+    } cases[] = {
+        {"a parent that does not exist", {{"parentWindowHandle", bogus}}, "XCreateWindow failed: BadWindow"},
+        {"an external window that does not exist", {{"externalWindowHandle", bogus}},
+         "Invalid externalWindowHandle"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        try
+        {
+            window(c.params);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const RenderingAPIException& ex)
+        {
+            EXPECT_EQ(ex.getSource(), "X11Window::create");
+            EXPECT_EQ(ex.getDescription().rfind(c.text, 0), 0u) << ex.getDescription();
+        }
+    }
+    RenderWindow* after = window({});
+    EXPECT_FALSE(after->isClosed());
+    unsigned char pixel[4];
+    after->copyContentsToMemory(PixelBox(1, 1, 1, PF_BYTE_RGBA, pixel));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(X11Platform, FullScreenWithoutModeChangeStillWorks)

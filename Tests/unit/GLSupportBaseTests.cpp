@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "VeskGLRenderSystem.h"
+#include "VeskGLContext.h"
+#include "VeskException.h"
 #include "VeskGLSupport.h"
 
 using namespace Vesk;
@@ -55,4 +57,49 @@ TEST(GLSupportBase, ExtensionsExactAndDefaults)
     s.setConfigOption("Unknown", "y");
     EXPECT_EQ(s.getConfigOptions().at("A").currentValue, "x");
     EXPECT_EQ(s.getConfigOptions().count("Unknown"), 0u);
+}
+
+namespace {
+/// A platform context whose release goes through the base's body, as platforms may.
+struct ChainingContext : GLContext
+{
+    int released = 0;
+    void setCurrent() override {}
+    void endCurrent() override
+    {
+        GLContext::endCurrent();
+        ++released;
+    }
+    GLContext* clone() const override { return new ChainingContext; }
+};
+}
+
+TEST(GLContextBase, EndCurrentHasABaseBodyToChainTo)
+{
+    ChainingContext c;
+    GLContext& base = c;
+    base.endCurrent();
+    EXPECT_EQ(c.released, 1);
+    EXPECT_FALSE(c.getInitialized());
+}
+
+TEST(GLEWInitialisation, AFailureRaisesWithGLEWsText)
+{
+    EXPECT_NO_THROW(checkGLEWInit(GLEW_OK));
+    const GLenum failures[] = {GLEW_ERROR_NO_GL_VERSION, GLEW_ERROR_GL_VERSION_10_ONLY};
+    for (GLenum f : failures)
+    {
+        try
+        {
+            checkGLEWInit(f);
+            ADD_FAILURE() << "no exception for " << f;
+        }
+        catch (const RenderingAPIException& ex)
+        {
+            EXPECT_EQ(ex.getSource(), "GLRenderSystem::initialiseContext");
+            EXPECT_EQ(ex.getDescription(), String("GLEW initialisation failed: ") +
+                                               reinterpret_cast<const char*>(glewGetErrorString(f)));
+            EXPECT_NE(String(reinterpret_cast<const char*>(glewGetErrorString(f))), "");
+        }
+    }
 }

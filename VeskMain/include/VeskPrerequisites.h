@@ -29,6 +29,7 @@ typedef std::vector<String> StringVector;
 /// Name/value parameters, ordered by name (window parameters, program parameters).
 typedef std::map<String, String> NameValuePairList;
 
+class Camera;
 class ColourValue;
 class Exception;
 class HardwareOcclusionQuery;

@@ -14,6 +14,7 @@
 #include "VeskRenderOperation.h"
 #include "VeskRenderSystemCapabilities.h"
 #include "VeskTexture.h"
+#include "VeskVertexIndexData.h"
 
 #include <list>
 
@@ -24,12 +25,38 @@ namespace Vesk {
     the device-specific operations. */
 class Frustum;
 class TextureUnitState;
+class VertexBufferBinding;
+class VertexDeclaration;
+
+/** What a paused frame leaves behind (`_pauseFrame`) for `_resumeFrame` to take up;
+    a render system keeps in a derived class whatever it must restore. */
+class _VeskExport RenderSystemContext : public AllocatedObject
+{
+public:
+    virtual ~RenderSystemContext() {}
+};
 
 class _VeskExport RenderSystem : public AllocatedObject
 {
 public:
     typedef std::map<String, RenderTarget*> RenderTargetMap;
     typedef std::list<HardwareOcclusionQuery*> HardwareOcclusionQueryList;
+
+    /// Walks the render targets by name; the map must not change during the walk.
+    class RenderTargetIterator
+    {
+    public:
+        explicit RenderTargetIterator(const RenderTargetMap& map) : mCurrent(map.begin()), mEnd(map.end()) {}
+        bool hasMoreElements() const { return mCurrent != mEnd; }
+        const String& peekNextKey() const { return mCurrent->first; }
+        RenderTarget* peekNextValue() const { return mCurrent->second; }
+        RenderTarget* getNext() { return (mCurrent++)->second; }
+        void moveNext() { ++mCurrent; }
+
+    private:
+        RenderTargetMap::const_iterator mCurrent;
+        RenderTargetMap::const_iterator mEnd;
+    };
 
     /// Told of render-system events ("DeviceLost", ...).
     class _VeskExport Listener
@@ -77,12 +104,18 @@ public:
     /// Removes the target from the map without deleting it; null when there is none of that name.
     virtual RenderTarget* detachRenderTarget(const String& name);
     const RenderTargetMap& getRenderTargets() const { return mRenderTargets; }
+    virtual RenderTargetIterator getRenderTargetIterator() { return RenderTargetIterator(mRenderTargets); }
 
     /// Error text of a device error number.
     virtual String getErrorDescription(long errorNumber) const = 0;
 
     virtual void _beginFrame() = 0;
     virtual void _endFrame() = 0;
+    /** Ends the frame so that rendering can go elsewhere (into another target, say) and
+        returns what `_resumeFrame` needs to go on with it; the caller gives it back there. */
+    virtual RenderSystemContext* _pauseFrame();
+    /// Begins the paused frame again and deletes its context.
+    virtual void _resumeFrame(RenderSystemContext* context);
     virtual void _setViewport(Viewport* vp) = 0;
     virtual Viewport* _getViewport() { return mActiveViewport; }
     /// Forgets the viewport if it is the active one.
@@ -104,6 +137,9 @@ public:
     /// Whether fixed-function light positions are given relative to the view.
     virtual bool areFixedFunctionLightsInViewSpace() const { return false; }
     virtual void _setWorldMatrix(const Matrix4& m) = 0;
+    /** Several world matrices for blending in the vertex stage; without hardware
+        blending only the first applies. A count of 0 leaves the world as it was. */
+    virtual void _setWorldMatrices(const Matrix4* m, unsigned short count);
     virtual void _setViewMatrix(const Matrix4& m) = 0;
     virtual void _setProjectionMatrix(const Matrix4& m) = 0;
     virtual void _setSurfaceParams(const ColourValue& ambient, const ColourValue& diffuse,
@@ -131,6 +167,13 @@ public:
     virtual void _setFog(FogMode mode = FOG_NONE, const ColourValue& colour = ColourValue::White,
                          Real expDensity = 1.0f, Real linearStart = 0.0f, Real linearEnd = 1.0f) = 0;
     virtual void _setPolygonMode(PolygonMode level) = 0;
+    /// The device's packed colour type (`VET_COLOUR_ARGB` or `VET_COLOUR_ABGR`).
+    virtual VertexElementType getColourVertexElementType() const = 0;
+    /// Packs a colour the way the device takes vertex colours.
+    virtual void convertColourValue(const ColourValue& colour, uint32* pDest);
+    /// The vertex layout and the buffers of the next draws, for devices that set them apart from it.
+    virtual void setVertexDeclaration(VertexDeclaration* decl) = 0;
+    virtual void setVertexBufferBinding(VertexBufferBinding* binding) = 0;
     virtual void setStencilCheckEnabled(bool enabled) = 0;
     virtual void setStencilBufferParams(CompareFunction func = CMPF_ALWAYS_PASS, uint32 refValue = 0,
                                         uint32 mask = 0xFFFFFFFF, StencilOperation stencilFailOp = SOP_KEEP,
@@ -157,6 +200,11 @@ public:
     // Texture units.
     /// Binds (and with enabled, enables) a texture on a unit; a null texture binds the warning texture.
     virtual void _setTexture(size_t unit, bool enabled, const TexturePtr& texture) = 0;
+    /// The same by the texture's name in the texture manager; an unknown name binds the warning texture.
+    virtual void _setTexture(size_t unit, bool enabled, const String& textureName);
+    /** A texture for the vertex stage. Where vertex and fragment units are the same units
+        this binds it like any texture; a device with separate vertex samplers overrides it. */
+    virtual void _setVertexTexture(size_t unit, const TexturePtr& texture);
     /// Applies every setting of a unit: texture, coordinates, blending, filtering, addressing, matrix.
     virtual void _setTextureUnitSettings(size_t unit, TextureUnitState& tl);
     virtual void _disableTextureUnit(size_t unit);
@@ -192,10 +240,10 @@ public:
     virtual bool getInvertVertexWinding() const { return mInvertVertexWinding; }
 
     /// Repeats each draw this many times (a pass iterated per light, say).
-    void setCurrentPassIterationCount(size_t count) { mCurrentPassIterationCount = count; }
+    virtual void setCurrentPassIterationCount(size_t count) { mCurrentPassIterationCount = count; }
     /** Depth bias that grows with the pass iteration: base + multiplier x iteration,
         applied from the second iteration on. */
-    void setDeriveDepthBias(bool derive, float baseValue = 0.0f, float multiplier = 0.0f, float slopeScale = 0.0f)
+    virtual void setDeriveDepthBias(bool derive, float baseValue = 0.0f, float multiplier = 0.0f, float slopeScale = 0.0f)
     {
         mDerivedDepthBias = derive;
         mDerivedDepthBiasBase = baseValue;
@@ -206,19 +254,23 @@ public:
     /** Draws one operation. The host counts it in the statistics, sends changed clip
         planes and starts the pass iterations; the device part draws. */
     virtual void _render(const RenderOperation& op);
-    void _beginGeometryCount() { mFaceCount = mVertexCount = mBatchCount = 0; }
-    size_t _getFaceCount() const { return mFaceCount; }
-    size_t _getBatchCount() const { return mBatchCount; }
-    size_t _getVertexCount() const { return mVertexCount; }
+    virtual void _beginGeometryCount() { mFaceCount = mVertexCount = mBatchCount = 0; }
+    virtual size_t _getFaceCount() const { return mFaceCount; }
+    virtual size_t _getBatchCount() const { return mBatchCount; }
+    virtual size_t _getVertexCount() const { return mVertexCount; }
     /// The number of texture units in use (units from this one on are disabled).
     size_t _getDisabledTexUnitsFrom() const { return mDisabledTexUnitsFrom; }
 
-    const DriverVersion& getDriverVersion() const { return mDriverVersion; }
+    virtual DriverVersion getDriverVersion() const { return mDriverVersion; }
     /// The capabilities in use (detected or custom); null before the first window.
     const RenderSystemCapabilities* getCapabilities() const { return mCurrentCapabilities; }
     /// What the device reported, whatever is in use.
     const RenderSystemCapabilities* getRealCapabilities() const { return mRealCapabilities; }
 
+    /// Resets the frame statistics of every target (before the first frame of a run).
+    virtual void _initRenderTargets();
+    /// Tells every target that a camera is going: no viewport may keep showing it.
+    virtual void _notifyCameraRemoved(const Camera* camera);
     /** Updates every auto-updated active target, render textures before windows. Targets
         other than windows are swapped right after their update (for a multisampled render
         texture that is its resolve); `swapBuffers` says whether windows are too. */
@@ -235,6 +287,8 @@ public:
 
     virtual void addListener(Listener* l);
     virtual void removeListener(Listener* l);
+    /// The names of the events this render system fires to its listeners.
+    virtual const StringVector& getRenderSystemEvents() const { return mEventNames; }
 
     virtual void preExtraThreadsStarted() = 0;
     virtual void postExtraThreadsStarted() = 0;
@@ -311,6 +365,8 @@ protected:
     DriverVersion mDriverVersion;
     bool mVSync;
     std::vector<Listener*> mEventListeners;
+    /// Filled by the device part with the events it fires.
+    StringVector mEventNames;
 
     PlaneList mClipPlanes;
     bool mClipPlanesDirty;

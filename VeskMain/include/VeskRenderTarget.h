@@ -58,6 +58,8 @@ public:
     Viewport* getViewport(unsigned short index);
     void removeViewport(int zOrder);
     void removeAllViewports();
+    /// Viewports showing this camera forget it.
+    virtual void _notifyCameraRemoved(const Camera* camera);
 
     void addListener(RenderTargetListener* l);
     void removeListener(RenderTargetListener* l);
@@ -87,6 +89,8 @@ public:
     virtual bool requiresTextureFlipping() const = 0;
 
     unsigned int getFrameCount() const { return mFrameCount; }
+    /// Starts the frame statistics again.
+    virtual void resetStatistics() { mFrameCount = 0; }
     /// Lets the listeners draw into a viewport of this target (called inside its frame).
     void _fireViewportRender(Viewport* vp);
 

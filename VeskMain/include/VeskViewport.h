@@ -15,6 +15,9 @@ public:
     virtual ~Viewport();
 
     RenderTarget* getTarget() const { return mTarget; }
+    /// The camera the viewport shows; null when it has none (or it was removed).
+    void setCamera(Camera* camera) { mCamera = camera; }
+    Camera* getCamera() const { return mCamera; }
     int getZOrder() const { return mZOrder; }
     Real getLeft() const { return mRelLeft; }
     Real getTop() const { return mRelTop; }
@@ -45,6 +48,7 @@ public:
 
 protected:
     RenderTarget* mTarget;
+    Camera* mCamera;
     Real mRelLeft, mRelTop, mRelWidth, mRelHeight;
     int mActLeft, mActTop, mActWidth, mActHeight;
     int mZOrder;

@@ -6,6 +6,7 @@
 #include "VeskRenderTarget.h"
 #include "VeskRenderWindow.h"
 #include "VeskRoot.h"
+#include "VeskTextureManager.h"
 #include "VeskTextureUnitState.h"
 #include "VeskVertexIndexData.h"
 
@@ -157,6 +158,70 @@ RenderTarget* RenderSystem::detachRenderTarget(const String& name)
         mActiveViewport = 0;
     }
     return rt;
+}
+
+RenderSystemContext* RenderSystem::_pauseFrame()
+{
+    _endFrame();
+    return new RenderSystemContext;
+}
+
+void RenderSystem::_resumeFrame(RenderSystemContext* context)
+{
+    _beginFrame();
+    delete context;
+}
+
+void RenderSystem::_setWorldMatrices(const Matrix4* m, unsigned short count)
+{
+    // Vertex blending needs a program; the fixed pipeline takes the first matrix.
+    if (count > 0)
+        _setWorldMatrix(m[0]);
+}
+
+void RenderSystem::_setTexture(size_t unit, bool enabled, const String& textureName)
+{
+    TexturePtr texture;
+    if (TextureManager* tm = TextureManager::getSingletonPtr())
+        texture = std::static_pointer_cast<Texture>(tm->getByName(textureName));
+    _setTexture(unit, enabled, texture);
+}
+
+void RenderSystem::_setVertexTexture(size_t unit, const TexturePtr& texture)
+{
+    if (!mCurrentCapabilities || !mCurrentCapabilities->hasCapability(CAP_VERTEX_TEXTURE_FETCH))
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "This render system does not support vertex texture fetch.",
+                    "RenderSystem::_setVertexTexture");
+    if (!mCurrentCapabilities->getVertexTextureUnitsShared())
+        VESK_EXCEPT(Exception::ERR_NOT_IMPLEMENTED,
+                    "This render system has separate vertex texture samplers, which it must bind itself.",
+                    "RenderSystem::_setVertexTexture");
+    _setTexture(unit, true, texture);
+}
+
+void RenderSystem::convertColourValue(const ColourValue& colour, uint32* pDest)
+{
+    auto channel = [](Real v) { return static_cast<uint32>(std::min<Real>(std::max<Real>(v, 0), 1) * 255.0f + 0.5f); };
+    const uint32 r = channel(colour.r), g = channel(colour.g), b = channel(colour.b), a = channel(colour.a);
+    // ABGR puts red in the lowest byte: the bytes R, G, B, A in little-endian memory.
+    if (getColourVertexElementType() == VET_COLOUR_ABGR)
+        *pDest = (a << 24) | (b << 16) | (g << 8) | r;
+    else
+        *pDest = (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+void RenderSystem::_initRenderTargets()
+{
+    for (auto& kv : mRenderTargets)
+        if (kv.second)
+            kv.second->resetStatistics();
+}
+
+void RenderSystem::_notifyCameraRemoved(const Camera* camera)
+{
+    for (auto& kv : mRenderTargets)
+        if (kv.second)
+            kv.second->_notifyCameraRemoved(camera);
 }
 
 std::vector<RenderTarget*> RenderSystem::_getUpdateOrder() const

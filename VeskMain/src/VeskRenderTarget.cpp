@@ -63,6 +63,13 @@ void RenderTarget::removeViewport(int zOrder)
     mViewports.erase(it);
 }
 
+void RenderTarget::_notifyCameraRemoved(const Camera* camera)
+{
+    for (auto& kv : mViewports)
+        if (kv.second->getCamera() == camera)
+            kv.second->setCamera(0);
+}
+
 void RenderTarget::removeAllViewports()
 {
     for (auto& kv : mViewports)

@@ -10,7 +10,7 @@
 namespace Vesk {
 
 Viewport::Viewport(RenderTarget* target, Real left, Real top, Real width, Real height, int zOrder)
-    : mTarget(target), mRelLeft(left), mRelTop(top), mRelWidth(width), mRelHeight(height),
+    : mTarget(target), mCamera(0), mRelLeft(left), mRelTop(top), mRelWidth(width), mRelHeight(height),
       mActLeft(0), mActTop(0), mActWidth(0), mActHeight(0), mZOrder(zOrder),
       mBackColour(ColourValue::Black), mClearEveryFrame(true), mClearBuffers(FBT_COLOUR | FBT_DEPTH),
       mUpdated(false)

@@ -16,7 +16,7 @@ public:
 
     /// Makes this context current on the calling thread.
     virtual void setCurrent() = 0;
-    /// Releases this context from the calling thread.
+    /// Releases this context from the calling thread; platforms may call this base, which does nothing.
     virtual void endCurrent() = 0;
     /// A new context of the same kind sharing GL objects with this one; the caller owns it.
     virtual GLContext* clone() const = 0;
@@ -33,6 +33,8 @@ protected:
     /// The render system has given this context its one-time state.
     bool initialized;
 };
+
+inline void GLContext::endCurrent() {}
 
 }
 

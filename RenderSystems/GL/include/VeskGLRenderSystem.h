@@ -97,10 +97,10 @@ public:
 
     void _render(const RenderOperation& op) override;
     /// The draw reads declaration and binding from the operation itself.
-    void setVertexDeclaration(VertexDeclaration*) {}
-    void setVertexBufferBinding(VertexBufferBinding*) {}
+    void setVertexDeclaration(VertexDeclaration*) override {}
+    void setVertexBufferBinding(VertexBufferBinding*) override {}
     /// The packed colour type GL takes colours in.
-    VertexElementType getColourVertexElementType() const { return VET_COLOUR_ABGR; }
+    VertexElementType getColourVertexElementType() const override { return VET_COLOUR_ABGR; }
 
     void _convertProjectionMatrix(const Matrix4& matrix, Matrix4& dest, bool forGpuProgram = false) override;
     void _makeProjectionMatrix(const Radian& fovy, Real aspect, Real nearPlane, Real farPlane, Matrix4& dest,
@@ -119,6 +119,7 @@ public:
     /// Makes a texture unit active; false when the unit cannot be selected.
     bool activateGLTextureUnit(size_t unit);
 
+    using RenderSystem::_setTexture;
     void _setTexture(size_t unit, bool enabled, const TexturePtr& texture) override;
     void _setTextureCoordSet(size_t unit, size_t index) override;
     void _setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum = 0) override;
@@ -223,6 +224,9 @@ private:
     GLRTTManager* mRTTManager;
     ushort mActiveTextureUnit;
 };
+
+/// Raises the render-system exception with GLEW's text unless its initialisation succeeded.
+void checkGLEWInit(GLenum result);
 
 /// Splits a GL version text ("2.1.2") into the driver version; missing parts keep their value.
 void parseGLVersion(const String& version, DriverVersion& driverVersion);

@@ -22,7 +22,8 @@ const OriginFormat kOrigin[PF_COUNT] = {
     {0, 0},                                                  // PF_A4L4
     {GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE},                  // PF_BYTE_LA
     {GL_RGB, GL_UNSIGNED_SHORT_5_6_5},                       // PF_R5G6B5
-    {GL_BGR, GL_UNSIGNED_SHORT_5_6_5},                       // PF_B5G6R5
+    // Red in the low bits: GL has no BGR form of the packed 5-6-5 types.
+    {GL_RGB, GL_UNSIGNED_SHORT_5_6_5_REV},                   // PF_B5G6R5
     {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV},                // PF_A4R4G4B4
     {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV},                // PF_A1R5G5B5
     {GL_BGR, GL_UNSIGNED_BYTE},                              // PF_R8G8B8
@@ -53,7 +54,7 @@ const OriginFormat kOrigin[PF_COUNT] = {
     {GL_LUMINANCE_ALPHA, GL_HALF_FLOAT_ARB},                 // PF_FLOAT16_GR
     {GL_LUMINANCE_ALPHA, GL_FLOAT},                          // PF_FLOAT32_GR
     {GL_RGB, GL_UNSIGNED_SHORT},                             // PF_SHORT_RGB
-    {0, 0},                                                  // PF_SHORT_LA (host-only: converted)
+    {GL_LUMINANCE_ALPHA, GL_UNSIGNED_SHORT},                 // PF_SHORT_LA
 };
 
 const OriginFormat& origin(PixelFormat f)
@@ -107,7 +108,7 @@ const InternalFormat kInternal[PF_COUNT] = {
     {GL_LUMINANCE_ALPHA16F_ARB, GL_LUMINANCE_ALPHA16F_ARB},                          // PF_FLOAT16_GR
     {GL_LUMINANCE_ALPHA32F_ARB, GL_LUMINANCE_ALPHA32F_ARB},                          // PF_FLOAT32_GR
     {GL_RGB16, GL_RGB16},                                                            // PF_SHORT_RGB
-    {0, 0},                                                                          // PF_SHORT_LA
+    {GL_LUMINANCE16_ALPHA16, GL_LUMINANCE16_ALPHA16},                                // PF_SHORT_LA
 };
 
 static_assert(sizeof(kOrigin) / sizeof(kOrigin[0]) == PF_COUNT, "one origin row per format");

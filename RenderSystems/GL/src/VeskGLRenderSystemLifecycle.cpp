@@ -219,10 +219,19 @@ void GLRenderSystem::initialiseContext(RenderWindow* primary)
     log.logMessage("*** GL Renderer Started ***");
     log.logMessage("***************************");
 
-    // The loader's result is not examined: missing entry points leave their flags clear.
-    glewInit();
+    checkGLEWInit(glewInit());
     // From here on, before capability detection's queries.
     enableDebugOutput(*mGLSupport, true);
+}
+
+void checkGLEWInit(GLenum result)
+{
+    // Going on would leave null entry points behind flags nobody set.
+    if (result != GLEW_OK)
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                    String("GLEW initialisation failed: ") +
+                        reinterpret_cast<const char*>(glewGetErrorString(result)),
+                    "GLRenderSystem::initialiseContext");
 }
 
 RenderSystemCapabilities* GLRenderSystem::createRenderSystemCapabilities() const
@@ -269,7 +278,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     mGpuProgramManager = new GLGpuProgramManager();
     registerGLProgramFactories(*mGpuProgramManager, *caps);
 
-    if (caps->isShaderProfileSupported("glsl"))
+    // Said only of a factory that exists: the profile alone compiles nothing.
+    if (caps->isShaderProfileSupported("glsl") && mGLSLProgramFactory)
         log.logMessage("GLSL support detected");
 
     const GLRTTChoice rtt = chooseRTTStrategy(rttMode, *caps);

@@ -18,6 +18,55 @@
 
 namespace Vesk {
 
+namespace {
+X11ErrorTrap* gActiveTrap = 0;
+}
+
+X11ErrorTrap::X11ErrorTrap(Display* display)
+    : mDisplay(display), mOuter(gActiveTrap), mPreviousHandler(0), mFailed(false)
+{
+    XSync(mDisplay, False);
+    mPreviousHandler = XSetErrorHandler(&X11ErrorTrap::handler);
+    gActiveTrap = this;
+}
+
+X11ErrorTrap::~X11ErrorTrap()
+{
+    XSync(mDisplay, False);
+    gActiveTrap = mOuter;
+    XSetErrorHandler(mPreviousHandler);
+}
+
+int X11ErrorTrap::handler(Display* display, XErrorEvent* event)
+{
+    X11ErrorTrap* trap = gActiveTrap;
+    if (!trap || trap->mDisplay != display)
+        return trap && trap->mPreviousHandler ? trap->mPreviousHandler(display, event) : 0;
+    if (trap->mFailed)
+        return 0; // the first failure explains the rest
+    trap->mFailed = true;
+    char text[256] = {0};
+    XGetErrorText(display, event->error_code, text, sizeof(text));
+    char request[128] = {0};
+    const String code = StringConverter::toString(static_cast<int>(event->request_code));
+    XGetErrorDatabaseText(display, "XRequest", code.c_str(), code.c_str(), request, sizeof(request));
+    trap->mText = String(text) + " in " + request;
+    return 0;
+}
+
+bool X11ErrorTrap::failed()
+{
+    XSync(mDisplay, False);
+    return mFailed;
+}
+
+void X11ErrorTrap::check(const String& what, const String& source)
+{
+    if (failed())
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, what + ": " + mText, source);
+}
+
+
 GLSupport* createGLSupport() { return new X11GLSupport(); }
 
 namespace {
@@ -194,8 +243,15 @@ GLXContext X11GLSupport::createContext(GLXFBConfig config, GLXContext share) con
             glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
         const int attribs[] = {GLX_CONTEXT_FLAGS_ARB, GLX_CONTEXT_DEBUG_BIT_ARB, None};
         if (create)
-            if (GLXContext context = create(mDisplay, config, share, True, attribs))
+        {
+            // A refusal may come as an X error: it is this attempt's alone, and a plain context follows.
+            X11ErrorTrap trap(mDisplay);
+            GLXContext context = create(mDisplay, config, share, True, attribs);
+            if (context && !trap.failed())
                 return context;
+            if (context)
+                glXDestroyContext(mDisplay, context);
+        }
     }
     return glXCreateNewContext(mDisplay, config, GLX_RGBA_TYPE, share, True);
 }

@@ -16,6 +16,34 @@ struct X11Monitor
     unsigned int width, height;
 };
 
+/** Catches the X errors of the plug-in's own requests while it lives: Xlib's default
+    handler would end the process on the first failed request. Requests made before
+    the trap are flushed first, so only this scope's failures are its own. Traps nest
+    (the innermost records); errors of other clients' requests on other displays go
+    to the handler that was installed before. */
+class X11ErrorTrap
+{
+public:
+    explicit X11ErrorTrap(Display* display);
+    ~X11ErrorTrap();
+    X11ErrorTrap(const X11ErrorTrap&) = delete;
+    X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+
+    /// Waits for the server; true when a request of this scope failed.
+    bool failed();
+    /// Raises the render-system exception "<what>: <X error text> in <request>" after a failure.
+    void check(const String& what, const String& source);
+
+private:
+    static int handler(Display* display, XErrorEvent* event);
+
+    Display* mDisplay;
+    X11ErrorTrap* mOuter;
+    int (*mPreviousHandler)(Display*, XErrorEvent*);
+    bool mFailed;
+    String mText;
+};
+
 /// The X11/GLX platform: options from RandR display modes, GLX probing, windows.
 class X11GLSupport : public GLWindowingSupport
 {

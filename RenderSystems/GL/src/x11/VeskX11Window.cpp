@@ -49,211 +49,230 @@ int nearestMonitor(const std::vector<X11Monitor>& monitors, int x, int y)
 
 }
 
+namespace {
+// Handles are XIDs and context pointers: unsigned long on X11.
+unsigned long long parseX11Handle(const String& text)
+{
+    return static_cast<unsigned long long>(StringConverter::parseUnsignedLong(text));
+}
+}
+
 X11Window::X11Window(X11GLSupport& support)
-    : mSupport(support), mDisplay(support.getDisplay()), mWindow(0), mColormap(0), mFBConfig(0),
-      mGLXContext(0), mContext(0), mMonitorIndex(0), mSavedCrtc(0), mSavedMode(0)
+    : GLWindow("X11Window", parseX11Handle), mSupport(support), mDisplay(support.getDisplay()), mWindow(0), mColormap(0), mFBConfig(0),
+      mGLXContext(0), mMonitorIndex(0), mSavedCrtc(0), mSavedMode(0)
 {
 }
 
 X11Window::~X11Window()
 {
-    if (mWindow)
-        destroy();
+    destroy();
 }
 
-void X11Window::create(const String& name, unsigned int width, unsigned int height, bool fullScreen,
-                       const NameValuePairList* miscParams)
+unsigned int X11Window::desktopColourDepth() const
 {
-    if (mWindow)
-        destroy();
+    // A 24-bit visual is 32 bits a pixel in memory.
+    const unsigned int depth = static_cast<unsigned int>(DefaultDepth(mDisplay, mSupport.getScreen()));
+    return depth == 24 ? 32u : depth;
+}
 
-    int screen = mSupport.getScreen();
-    unsigned int desktopDepth = static_cast<unsigned int>(DefaultDepth(mDisplay, screen)) == 24
-                                    ? 32u
-                                    : static_cast<unsigned int>(DefaultDepth(mDisplay, screen));
-    // Handles are XIDs and context pointers: unsigned long on X11.
-    CreationParams common = beginCreate(name, fullScreen, desktopDepth, miscParams, [](const String& v) {
-        return static_cast<unsigned long long>(StringConverter::parseUnsignedLong(v));
-    });
-    const String& title = common.title;
-    int left = common.left, top = common.top;
-    const bool vsync = common.vsync;
-    const unsigned int vsyncInterval = common.vsyncInterval;
-    const String& border = common.border;
-    ::Window externalWindow = static_cast<::Window>(common.externalWindow);
-    ::Window parentWindow = static_cast<::Window>(common.parentWindow);
-    GLXContext externalContext = reinterpret_cast<GLXContext>(static_cast<uintptr_t>(common.externalContext));
-    bool monitorGiven = common.monitorIndexGiven;
-    const int monitorIndex = common.monitorIndex;
-
-    const std::vector<GLWindowParams::PixelFormatTry> tries = common.pixelFormatTries();
-
+void X11Window::openWindow(const CreationParams& params, unsigned int width, unsigned int height,
+                           const NameValuePairList*)
+{
+    X11ErrorTrap trap(mDisplay);
     if (mExternalWindow)
     {
-        XWindowAttributes attrs;
-        if (!XGetWindowAttributes(mDisplay, externalWindow, &attrs))
-            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "Invalid externalWindowHandle", "X11Window::create");
-        // The context must match the window's visual: find the configuration that has it.
-        int count = 0;
-        GLXFBConfig* configs = glXGetFBConfigs(mDisplay, screen, &count);
-        VisualID wanted = XVisualIDFromVisual(attrs.visual);
-        for (int i = 0; i < count && !mFBConfig; ++i)
+        adoptExternalWindow(static_cast<::Window>(params.externalWindow));
+        return;
+    }
+    chooseFBConfig(params);
+    mWidth = width;
+    mHeight = height;
+    placeWindow(params, width, height);
+    createNativeWindow(params);
+    trap.check("XCreateWindow failed", source("create"));
+
+    if (mIsFullScreen)
+    {
+        setNetWMFullscreen(true);
+        if (!switchMode(width, height, mDisplayFrequency))
+            LogManager::getSingleton().logMessage("ChangeDisplaySettings failed", LML_CRITICAL);
+    }
+    // A hidden window is never mapped; its context works all the same.
+    if (!params.hidden || mIsFullScreen)
+        XMapWindow(mDisplay, mWindow);
+    trap.check("XMapWindow failed", source("create"));
+    WindowEventUtilities::_addRenderWindow(this);
+    LogManager::getSingleton().logMessage("Created X11Window '" + mName + "' : " + StringConverter::toString(mWidth) +
+                                          "x" + StringConverter::toString(mHeight) + ", " +
+                                          StringConverter::toString(mColourDepth) + "bpp");
+}
+
+void X11Window::adoptExternalWindow(::Window window)
+{
+    X11ErrorTrap trap(mDisplay);
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(mDisplay, window, &attrs) || trap.failed())
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "Invalid externalWindowHandle", source("create"));
+    // The context must match the window's visual: find the configuration that has it.
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(mDisplay, mSupport.getScreen(), &count);
+    const VisualID wanted = XVisualIDFromVisual(attrs.visual);
+    for (int i = 0; i < count && !mFBConfig; ++i)
+    {
+        int vid = 0, doubleBuffer = 0;
+        glXGetFBConfigAttrib(mDisplay, configs[i], GLX_VISUAL_ID, &vid);
+        glXGetFBConfigAttrib(mDisplay, configs[i], GLX_DOUBLEBUFFER, &doubleBuffer);
+        if (static_cast<VisualID>(vid) == wanted && doubleBuffer)
+            mFBConfig = configs[i];
+    }
+    if (configs)
+        XFree(configs);
+    if (!mFBConfig)
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "selectPixelFormat failed", source("create"));
+    mWindow = window;
+    mLeft = attrs.x;
+    mTop = attrs.y;
+    mWidth = static_cast<unsigned int>(attrs.width);
+    mHeight = static_cast<unsigned int>(attrs.height);
+    mFSAA = 0;
+    mHwGamma = false;
+}
+
+void X11Window::chooseFBConfig(const CreationParams& params)
+{
+    for (const GLWindowParams::PixelFormatTry& t : params.pixelFormatTries())
+    {
+        mFBConfig = mSupport.selectFBConfig(mColourDepth, mIsDepthBuffered, static_cast<int>(t.fsaa), t.gamma);
+        if (mFBConfig)
         {
-            int vid = 0, doubleBuffer = 0;
-            glXGetFBConfigAttrib(mDisplay, configs[i], GLX_VISUAL_ID, &vid);
-            glXGetFBConfigAttrib(mDisplay, configs[i], GLX_DOUBLEBUFFER, &doubleBuffer);
-            if (static_cast<VisualID>(vid) == wanted && doubleBuffer)
-                mFBConfig = configs[i];
+            mFSAA = t.fsaa;
+            mHwGamma = t.gamma;
+            return;
         }
-        if (configs)
-            XFree(configs);
-        if (!mFBConfig)
-            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "selectPixelFormat failed", "X11Window::create");
-        mWindow = externalWindow;
-        mLeft = attrs.x;
-        mTop = attrs.y;
-        mWidth = static_cast<unsigned int>(attrs.width);
-        mHeight = static_cast<unsigned int>(attrs.height);
-        mFSAA = 0;
-        mHwGamma = false;
+    }
+    VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "selectPixelFormat failed", source("create"));
+}
+
+void X11Window::placeWindow(const CreationParams& params, unsigned int width, unsigned int height)
+{
+    const std::vector<X11Monitor>& monitors = mSupport.getMonitors();
+    int left = params.left, top = params.top;
+    bool monitorGiven = params.monitorIndexGiven;
+    if (monitorGiven && params.monitorIndex >= 0 && params.monitorIndex < static_cast<int>(monitors.size()))
+        mMonitorIndex = params.monitorIndex;
+    else
+    {
+        monitorGiven = false;
+        mMonitorIndex = nearestMonitor(monitors, left, top);
+    }
+    const X11Monitor& mon = monitors[mMonitorIndex];
+    if (mIsFullScreen)
+    {
+        left = mon.x;
+        top = mon.y;
     }
     else
     {
-        bool chosen = false;
-        for (const GLWindowParams::PixelFormatTry& t : tries)
-        {
-            mFBConfig = mSupport.selectFBConfig(mColourDepth, mIsDepthBuffered, static_cast<int>(t.fsaa), t.gamma);
-            if (mFBConfig)
-            {
-                mFSAA = t.fsaa;
-                mHwGamma = t.gamma;
-                chosen = true;
-                break;
-            }
-        }
-        if (!chosen)
-            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "selectPixelFormat failed", "X11Window::create");
-
-        // Placement within the monitor: centred for -1, offsets into it when a monitor was named.
-        const std::vector<X11Monitor>& monitors = mSupport.getMonitors();
-        if (monitorGiven && monitorIndex >= 0 && monitorIndex < static_cast<int>(monitors.size()))
-            mMonitorIndex = monitorIndex;
-        else
-        {
-            monitorGiven = false;
-            mMonitorIndex = nearestMonitor(monitors, left, top);
-        }
-        const X11Monitor& mon = monitors[mMonitorIndex];
-        if (mIsFullScreen)
-        {
-            left = mon.x;
-            top = mon.y;
-        }
-        else
-        {
-            int outerW = static_cast<int>(std::min(width, mon.width));
-            int outerH = static_cast<int>(std::min(height, mon.height));
-            left = left == -1 ? mon.x + (static_cast<int>(mon.width) - outerW) / 2 : left + (monitorGiven ? mon.x : 0);
-            top = top == -1 ? mon.y + (static_cast<int>(mon.height) - outerH) / 2 : top + (monitorGiven ? mon.y : 0);
-        }
-        mWidth = width;
-        mHeight = height;
-        mLeft = left;
-        mTop = top;
-
-        XVisualInfo* vi = glXGetVisualFromFBConfig(mDisplay, mFBConfig);
-        ::Window parent = parentWindow ? parentWindow : RootWindow(mDisplay, screen);
-        mColormap = XCreateColormap(mDisplay, RootWindow(mDisplay, screen), vi->visual, AllocNone);
-        XSetWindowAttributes swa;
-        std::memset(&swa, 0, sizeof(swa));
-        swa.colormap = mColormap;
-        swa.border_pixel = 0;
-        swa.background_pixel = 0;
-        swa.event_mask = StructureNotifyMask | ExposureMask | FocusChangeMask | VisibilityChangeMask;
-        mWindow = XCreateWindow(mDisplay, parent, left, top, width, height, 0, vi->depth, InputOutput,
-                                vi->visual, CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &swa);
-        XFree(vi);
-        if (!mWindow)
-            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "XCreateWindow failed", "X11Window::create");
-
-        XStoreName(mDisplay, mWindow, title.c_str());
-        XSizeHints* hints = XAllocSizeHints();
-        hints->flags = PPosition | USPosition;
-        hints->x = left;
-        hints->y = top;
-        if (border == "fixed" || mIsFullScreen)
-        {
-            hints->flags |= PMinSize | PMaxSize;
-            hints->min_width = hints->max_width = static_cast<int>(width);
-            hints->min_height = hints->max_height = static_cast<int>(height);
-        }
-        XSetWMNormalHints(mDisplay, mWindow, hints);
-        XFree(hints);
-        if (border == "none" || mIsFullScreen)
-        {
-            // Motif hints: no decorations.
-            struct { unsigned long flags, functions, decorations; long inputMode; unsigned long status; } mwm = {2, 0, 0, 0, 0};
-            Atom motif = XInternAtom(mDisplay, "_MOTIF_WM_HINTS", False);
-            XChangeProperty(mDisplay, mWindow, motif, motif, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(&mwm), 5);
-        }
-        Atom deleteAtom = XInternAtom(mDisplay, "WM_DELETE_WINDOW", False);
-        XSetWMProtocols(mDisplay, mWindow, &deleteAtom, 1);
-
-        if (mIsFullScreen)
-        {
-            setNetWMFullscreen(true);
-            if (!switchMode(width, height, mDisplayFrequency))
-                LogManager::getSingleton().logMessage("ChangeDisplaySettings failed", LML_CRITICAL);
-        }
-
-        // A hidden window is never mapped; its context works all the same.
-        if (!common.hidden || mIsFullScreen)
-            XMapWindow(mDisplay, mWindow);
-        XSync(mDisplay, False);
-        WindowEventUtilities::_addRenderWindow(this);
-        LogManager::getSingleton().logMessage("Created X11Window '" + mName + "' : " +
-                                              StringConverter::toString(mWidth) + "x" +
-                                              StringConverter::toString(mHeight) + ", " +
-                                              StringConverter::toString(mColourDepth) + "bpp");
+        const int outerW = static_cast<int>(std::min(width, mon.width));
+        const int outerH = static_cast<int>(std::min(height, mon.height));
+        left = left == -1 ? mon.x + (static_cast<int>(mon.width) - outerW) / 2 : left + (monitorGiven ? mon.x : 0);
+        top = top == -1 ? mon.y + (static_cast<int>(mon.height) - outerH) / 2 : top + (monitorGiven ? mon.y : 0);
     }
+    mLeft = left;
+    mTop = top;
+}
 
+void X11Window::createNativeWindow(const CreationParams& params)
+{
+    const int screen = mSupport.getScreen();
+    XVisualInfo* vi = glXGetVisualFromFBConfig(mDisplay, mFBConfig);
+    const ::Window parent = params.parentWindow ? static_cast<::Window>(params.parentWindow) : RootWindow(mDisplay, screen);
+    mColormap = XCreateColormap(mDisplay, RootWindow(mDisplay, screen), vi->visual, AllocNone);
+    XSetWindowAttributes swa;
+    std::memset(&swa, 0, sizeof(swa));
+    swa.colormap = mColormap;
+    swa.border_pixel = 0;
+    swa.background_pixel = 0;
+    swa.event_mask = StructureNotifyMask | ExposureMask | FocusChangeMask | VisibilityChangeMask;
+    mWindow = XCreateWindow(mDisplay, parent, mLeft, mTop, mWidth, mHeight, 0, vi->depth, InputOutput, vi->visual,
+                            CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &swa);
+    XFree(vi);
+    if (!mWindow)
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "XCreateWindow failed", source("create"));
+    XStoreName(mDisplay, mWindow, params.title.c_str());
+    setWindowManagerHints(params.border);
+}
+
+void X11Window::setWindowManagerHints(const String& border)
+{
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = PPosition | USPosition;
+    hints->x = mLeft;
+    hints->y = mTop;
+    if (border == "fixed" || mIsFullScreen)
+    {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = static_cast<int>(mWidth);
+        hints->min_height = hints->max_height = static_cast<int>(mHeight);
+    }
+    XSetWMNormalHints(mDisplay, mWindow, hints);
+    XFree(hints);
+    if (border == "none" || mIsFullScreen)
+    {
+        // Motif hints: no decorations.
+        struct { unsigned long flags, functions, decorations; long inputMode; unsigned long status; } mwm = {2, 0, 0, 0, 0};
+        Atom motif = XInternAtom(mDisplay, "_MOTIF_WM_HINTS", False);
+        XChangeProperty(mDisplay, mWindow, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&mwm),
+                        5);
+    }
+    Atom deleteAtom = XInternAtom(mDisplay, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(mDisplay, mWindow, &deleteAtom, 1);
+}
+
+void X11Window::createContext(const CreationParams& params)
+{
+    X11ErrorTrap trap(mDisplay);
     // Later windows share objects with the context current now, and leave it current.
     GLXContext previous = glXGetCurrentContext();
     GLXDrawable previousDraw = glXGetCurrentDrawable();
     if (mExternalGLContext)
-        mGLXContext = externalContext;
+        mGLXContext = reinterpret_cast<GLXContext>(static_cast<uintptr_t>(params.externalContext));
     else
     {
         mGLXContext = mSupport.createContext(mFBConfig, previous);
+        trap.check("glXCreateNewContext failed", source("create"));
         if (!mGLXContext)
-            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "glXCreateNewContext failed", "X11Window::create");
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "glXCreateNewContext failed", source("create"));
     }
     if (!glXMakeCurrent(mDisplay, mWindow, mGLXContext))
-        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "glXMakeCurrent", "X11Window::create");
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "glXMakeCurrent", source("create"));
+    trap.check("glXMakeCurrent", source("create"));
 
     if (!mExternalGLControl)
-    {
-        int interval = vsync ? static_cast<int>(vsyncInterval) : 0;
-        if (auto ext = reinterpret_cast<SwapIntervalEXT>(mSupport.getProcAddress("glXSwapIntervalEXT")))
-            ext(mDisplay, mWindow, interval);
-        else if (auto mesa = reinterpret_cast<SwapIntervalMESA>(mSupport.getProcAddress("glXSwapIntervalMESA")))
-            mesa(static_cast<unsigned int>(interval));
-        else if (auto sgi = reinterpret_cast<SwapIntervalSGI>(mSupport.getProcAddress("glXSwapIntervalSGI")))
-        {
-            if (interval > 0)
-                sgi(interval);
-        }
-    }
+        applySwapInterval(params);
+    if (!mExternalWindow)
+        readSampleCount();
 
     if (previous && previous != mGLXContext)
     {
         if (!glXMakeCurrent(mDisplay, previousDraw, previous))
-            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "glXMakeCurrent() failed", "X11Window::create");
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "glXMakeCurrent() failed", source("create"));
     }
-
     mContext = new X11Context(mDisplay, mWindow, mGLXContext, mFBConfig);
-    mActive = true;
+}
+
+void X11Window::applySwapInterval(const CreationParams& params)
+{
+    const int interval = params.vsync ? static_cast<int>(params.vsyncInterval) : 0;
+    if (auto ext = reinterpret_cast<SwapIntervalEXT>(mSupport.getProcAddress("glXSwapIntervalEXT")))
+        ext(mDisplay, mWindow, interval);
+    else if (auto mesa = reinterpret_cast<SwapIntervalMESA>(mSupport.getProcAddress("glXSwapIntervalMESA")))
+        mesa(static_cast<unsigned int>(interval));
+    else if (auto sgi = reinterpret_cast<SwapIntervalSGI>(mSupport.getProcAddress("glXSwapIntervalSGI")))
+    {
+        if (interval > 0)
+            sgi(interval);
+    }
 }
 
 void X11Window::setNetWMFullscreen(bool fullScreen)
@@ -333,7 +352,7 @@ bool X11Window::switchMode(unsigned int width, unsigned int height, unsigned int
     return ok;
 }
 
-void X11Window::restoreMode()
+void X11Window::restoreDisplayMode()
 {
     if (!mSavedCrtc)
         return;
@@ -354,83 +373,80 @@ void X11Window::restoreMode()
     mSavedMode = 0;
 }
 
-void X11Window::setFullscreen(bool fullScreen, unsigned int width, unsigned int height)
+void X11Window::enterFullScreen(unsigned int width, unsigned int height)
 {
-    if (mIsFullScreen == fullScreen && mWidth == width && mHeight == height)
-        return;
-    if (!mWindow || mExternalWindow)
-        return;
-    mIsFullScreen = fullScreen;
+    X11ErrorTrap trap(mDisplay);
     const X11Monitor& mon = mSupport.getMonitors()[mMonitorIndex];
-    if (fullScreen)
-    {
-        if (!switchMode(width, height, mDisplayFrequency))
-            LogManager::getSingleton().logMessage("ChangeDisplaySettings failed", LML_CRITICAL);
-        setNetWMFullscreen(true);
-        mLeft = mon.x;
-        mTop = mon.y;
-        XMoveResizeWindow(mDisplay, mWindow, mLeft, mTop, width, height);
-    }
-    else
-    {
-        restoreMode();
-        setNetWMFullscreen(false);
-        int w = static_cast<int>(std::min(width, mon.width));
-        int h = static_cast<int>(std::min(height, mon.height));
-        mLeft = (static_cast<int>(mon.width) - w) / 2;
-        mTop = (static_cast<int>(mon.height) - h) / 2;
-        XMoveResizeWindow(mDisplay, mWindow, mLeft, mTop, width, height);
-    }
+    if (!switchMode(width, height, mDisplayFrequency))
+        LogManager::getSingleton().logMessage("ChangeDisplaySettings failed", LML_CRITICAL);
+    setNetWMFullscreen(true);
+    mLeft = mon.x;
+    mTop = mon.y;
+    XMoveResizeWindow(mDisplay, mWindow, mLeft, mTop, width, height);
     mWidth = width;
     mHeight = height;
-    XSync(mDisplay, False);
+    trap.check("XMoveResizeWindow failed", source("setFullscreen"));
     windowMovedOrResized();
 }
 
-void X11Window::destroy()
+void X11Window::leaveFullScreen(unsigned int width, unsigned int height)
 {
-    if (!mWindow)
-        return;
-    // The context's destructor tells the render system to stop using it.
-    delete mContext;
-    mContext = 0;
-    if (!mExternalGLContext && mGLXContext)
+    X11ErrorTrap trap(mDisplay);
+    const X11Monitor& mon = mSupport.getMonitors()[mMonitorIndex];
+    restoreDisplayMode();
+    setNetWMFullscreen(false);
+    const int w = static_cast<int>(std::min(width, mon.width));
+    const int h = static_cast<int>(std::min(height, mon.height));
+    mLeft = (static_cast<int>(mon.width) - w) / 2;
+    mTop = (static_cast<int>(mon.height) - h) / 2;
+    XMoveResizeWindow(mDisplay, mWindow, mLeft, mTop, width, height);
+    mWidth = width;
+    mHeight = height;
+    trap.check("XMoveResizeWindow failed", source("setFullscreen"));
+    windowMovedOrResized();
+}
+
+void X11Window::destroyGLContext()
+{
+    if (mGLXContext)
     {
         if (glXGetCurrentContext() == mGLXContext)
             glXMakeCurrent(mDisplay, None, 0);
         glXDestroyContext(mDisplay, mGLXContext);
     }
     mGLXContext = 0;
+}
+
+void X11Window::closeWindow()
+{
+    // Failures while tearing down are of no use to anyone: the trap keeps them from ending the process.
+    X11ErrorTrap trap(mDisplay);
     if (!mExternalWindow)
     {
-        WindowEventUtilities::_removeRenderWindow(this);
-        if (mIsFullScreen)
-            restoreMode();
         XDestroyWindow(mDisplay, mWindow);
         if (mColormap)
             XFreeColormap(mDisplay, mColormap);
         mColormap = 0;
-        XSync(mDisplay, False);
     }
-    mActive = false;
-    mClosed = true;
+    mGLXContext = 0;
+    mFBConfig = 0;
     mWindow = 0;
 }
 
-void X11Window::resize(unsigned int width, unsigned int height)
+void X11Window::resizeWindow(unsigned int width, unsigned int height)
 {
-    if (!mWindow || mIsFullScreen)
-        return;
+    X11ErrorTrap trap(mDisplay);
     XResizeWindow(mDisplay, mWindow, width, height);
-    XSync(mDisplay, False);
+    trap.check("XResizeWindow failed", source("resize"));
 }
 
 void X11Window::reposition(int left, int top)
 {
     if (!mWindow || mIsFullScreen)
         return;
+    X11ErrorTrap trap(mDisplay);
     XMoveWindow(mDisplay, mWindow, left, top);
-    XSync(mDisplay, False);
+    trap.check("XMoveWindow failed", source("reposition"));
 }
 
 void X11Window::windowMovedOrResized()
@@ -462,11 +478,6 @@ bool X11Window::isVisible() const
     return XGetWindowAttributes(mDisplay, mWindow, &attrs) && attrs.map_state == IsViewable;
 }
 
-bool X11Window::isActive() const
-{
-    return mIsFullScreen ? isVisible() : mActive && isVisible();
-}
-
 void X11Window::swapBuffers(bool)
 {
     if (mWindow && !mExternalGLControl)
@@ -475,17 +486,12 @@ void X11Window::swapBuffers(bool)
 
 void X11Window::getCustomAttribute(const String& name, void* data)
 {
-    if (name == "GLCONTEXT")
-        *static_cast<GLContext**>(data) = mContext;
-    else if (name == "WINDOW")
+    if (name == "WINDOW")
         *static_cast<::Window*>(data) = mWindow;
     else if (name == "DISPLAY")
         *static_cast<Display**>(data) = mDisplay;
-}
-
-void X11Window::copyContentsToMemory(const PixelBox& dst, FrameBuffer buffer)
-{
-    readWindowContents(*this, dst, buffer, "X11Window::copyContentsToMemory");
+    else
+        GLWindow::getCustomAttribute(name, data);
 }
 
 }

@@ -1,0 +1,209 @@
+// The render-system operations an application reaches only through the host's
+// RenderSystem, called through a RenderSystem pointer on the real driver, each with
+// its effect read back (GL state, returned values, the host objects it changes).
+
+#include "VeskTestSupport.h"
+
+#include "VeskCamera.h"
+#include "VeskException.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskGLTexture.h"
+#include "VeskRenderWindow.h"
+#include "VeskTextureManager.h"
+#include "VeskViewport.h"
+
+#include <GL/glew.h>
+
+#include <functional>
+
+using namespace Vesk;
+using VeskTest::Engine;
+
+namespace {
+
+class Slots : public ::testing::Test
+{
+protected:
+    Engine e{"GLRenderSystemSlotsTests.log"};
+    RenderSystem* rs = 0;
+    RenderWindow* main = 0;
+
+    void SetUp() override
+    {
+        e.root->initialise(false);
+        main = e.root->createRenderWindow("main", 32, 32, false);
+        rs = e.rs;
+        rs->_setRenderTarget(main);
+    }
+    void TearDown() override
+    {
+        if (TextureManager* tm = TextureManager::getSingletonPtr())
+            tm->removeAll();
+    }
+
+    TexturePtr texture(const String& name)
+    {
+        return TextureManager::getSingleton().createManual(name, "General", TEX_TYPE_2D, 4, 4, 0, PF_BYTE_RGBA,
+                                                           TU_STATIC_WRITE_ONLY);
+    }
+};
+
+GLint integer(GLenum name)
+{
+    GLint v = 0;
+    glGetIntegerv(name, &v);
+    return v;
+}
+
+GLuint bound2D(size_t unit)
+{
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    const GLuint name = static_cast<GLuint>(integer(GL_TEXTURE_BINDING_2D));
+    glActiveTexture(GL_TEXTURE0);
+    return name;
+}
+
+GLuint nameOf(const TexturePtr& t) { return static_cast<GLTexture*>(t.get())->getGLTextureName(); }
+
+}
+
+TEST_F(Slots, EachSlotThroughTheHostInterfaceHasItsEffect)
+{
+    TexturePtr a = texture("a"), b = texture("b");
+    Matrix4 moved;
+    moved.makeTrans(Vector3(3, 4, 5));
+    const Matrix4 matrices[2] = {moved, Matrix4::IDENTITY};
+    Camera camera("camera"), other("other");
+    Viewport* seesCamera = main->addViewport(0);
+    Viewport* seesOther = main->addViewport(1);
+    seesCamera->setCamera(&camera);
+    seesOther->setCamera(&other);
+
+    const struct
+    {
+        const char* slot;
+        std::function<void()> call;
+        std::function<void()> check;
+    } rows[] = {
+        {"_setWorldMatrices: the first matrix is the world",
+         [&] { rs->_setWorldMatrices(matrices, 2); },
+         [&] {
+             GLfloat m[16];
+             glGetFloatv(GL_MODELVIEW_MATRIX, m);
+             EXPECT_FLOAT_EQ(m[12], 3);
+             EXPECT_FLOAT_EQ(m[13], 4);
+             EXPECT_FLOAT_EQ(m[14], 5);
+         }},
+        {"_setWorldMatrices with none leaves the world",
+         [&] { rs->_setWorldMatrices(matrices, 0); },
+         [&] {
+             GLfloat m[16];
+             glGetFloatv(GL_MODELVIEW_MATRIX, m);
+             EXPECT_FLOAT_EQ(m[12], 3);
+         }},
+        {"_setTexture by name binds the named texture",
+         [&] { rs->_setTexture(1, true, String("b")); },
+         [&] {
+             EXPECT_EQ(bound2D(1), nameOf(b));
+             glActiveTexture(GL_TEXTURE1);
+             EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+             glActiveTexture(GL_TEXTURE0);
+         }},
+        {"_setVertexTexture binds on the shared unit",
+         [&] { rs->_setVertexTexture(2, a); },
+         [&] { EXPECT_EQ(bound2D(2), nameOf(a)); }},
+        {"_pauseFrame ends the frame",
+         [&] {
+             rs->_setViewport(seesCamera);
+             rs->_beginFrame();
+             RenderSystemContext* paused = rs->_pauseFrame();
+             EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+             rs->_resumeFrame(paused);
+         },
+         [&] {
+             EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST)) << "_resumeFrame began it again";
+             rs->_endFrame();
+         }},
+        {"convertColourValue packs as GL takes vertex colours (red in the low byte)",
+         [] {},
+         [&] {
+             uint32 packed = 0;
+             rs->convertColourValue(ColourValue(1.0f, 0.5f, 0.0f, 0.25f), &packed);
+             EXPECT_EQ(packed, 0x400080FFu);
+             EXPECT_EQ(rs->getColourVertexElementType(), VET_COLOUR_ABGR);
+         }},
+        {"setVertexDeclaration and setVertexBufferBinding leave GL alone",
+         [&] {
+             rs->setVertexDeclaration(0);
+             rs->setVertexBufferBinding(0);
+         },
+         [&] { EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0); }},
+        {"_notifyCameraRemoved clears the viewports showing it",
+         [&] { rs->_notifyCameraRemoved(&camera); },
+         [&] {
+             EXPECT_EQ(seesCamera->getCamera(), nullptr);
+             EXPECT_EQ(seesOther->getCamera(), &other);
+         }},
+        {"getRenderTargetIterator walks the targets by name",
+         [&] { e.root->createRenderWindow("second", 16, 16, false); },
+         [&] {
+             StringVector names;
+             RenderSystem::RenderTargetIterator it = rs->getRenderTargetIterator();
+             while (it.hasMoreElements())
+             {
+                 EXPECT_EQ(it.peekNextValue()->getName(), it.peekNextKey());
+                 names.push_back(it.getNext()->getName());
+             }
+             EXPECT_EQ(names, (StringVector{"main", "second"}));
+         }},
+        {"_initRenderTargets starts the statistics again",
+         [&] {
+             main->update(false);
+             EXPECT_GT(main->getFrameCount(), 0u);
+             rs->_initRenderTargets();
+         },
+         [&] { EXPECT_EQ(main->getFrameCount(), 0u); }},
+        {"the geometry counts and the driver version are the host's",
+         [&] { rs->_beginGeometryCount(); },
+         [&] {
+             EXPECT_EQ(rs->_getFaceCount(), 0u);
+             EXPECT_EQ(rs->_getBatchCount(), 0u);
+             EXPECT_EQ(rs->_getVertexCount(), 0u);
+             EXPECT_GE(rs->getDriverVersion().major, 1);
+             EXPECT_TRUE(rs->getRenderSystemEvents().empty()) << "GL fires no device events";
+         }},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.slot);
+        r.call();
+        r.check();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+TEST(SlotsWithCustomCapabilities, VertexTexturesNeedTheCapability)
+{
+    // Capabilities without vertex texture fetch: the slot refuses instead of binding.
+    Engine e("GLRenderSystemSlotsTests-novtf.log");
+    RenderSystem* rs = e.rs;
+    rs->_initialise(false, "x");
+    rs->_createRenderWindow("probe", 16, 16, false);
+    RenderSystemCapabilities caps = *rs->getCapabilities();
+    caps.unsetCapability(CAP_VERTEX_TEXTURE_FETCH);
+    rs->shutdown();
+    rs->useCustomRenderSystemCapabilities(&caps);
+    rs->_initialise(false, "x");
+    rs->_createRenderWindow("novtf", 16, 16, false);
+    try
+    {
+        rs->_setVertexTexture(0, TexturePtr());
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const InvalidParametersException& ex)
+    {
+        EXPECT_EQ(ex.getSource(), "RenderSystem::_setVertexTexture");
+    }
+    rs->shutdown();
+    rs->useCustomRenderSystemCapabilities(0);
+}

@@ -1,0 +1,7 @@
+#include "VeskCamera.h"
+
+namespace Vesk {
+
+Camera::~Camera() {}
+
+}
