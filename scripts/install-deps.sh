@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config valgrind libglew-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
           libx11-dev libxrandr-dev xvfb xauth libgtest-dev googletest libstb-dev
-          libpng-dev libjpeg62-turbo-dev zlib1g-dev apitrace python3-pil)
+          libpng-dev libjpeg62-turbo-dev zlib1g-dev glslang-tools apitrace python3-pil)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the sanitizer configuration and runs every test,
 # checks a GL trace of the release demo, then cross-builds the Windows configuration
-# and runs its tests under Wine.
+# and runs its tests under Wine, then runs every fuzz target for a minute
+# (VESK_FUZZ_SECONDS) when clang is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VESK_JOBS:-$(nproc)}
@@ -38,4 +39,14 @@ start=$(date +%s)
 scripts/wine-run.sh build/windows --boot
 ctest --preset windows -j"$jobs" || status=1
 echo "Windows tests under Wine: $(( $(date +%s) - start )) s"
+
+# A short run of every fuzz target (scripts/fuzz.sh for long ones), when clang has libFuzzer.
+if command -v clang++ >/dev/null && echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' |
+     clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
+  start=$(date +%s)
+  VESK_JOBS=$jobs scripts/fuzz.sh "" "${VESK_FUZZ_SECONDS:-60}" || status=1
+  echo "fuzzing: $(( $(date +%s) - start )) s"
+else
+  echo "fuzzing skipped: no clang with libFuzzer"
+fi
 exit $status

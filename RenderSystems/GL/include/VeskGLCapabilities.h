@@ -23,6 +23,7 @@ struct GLDriverFacts
     bool GL_1_5 = false;
     bool GL_2_0 = false;
     bool GL_3_0 = false;  ///< transform feedback as core
+    bool GL_3_2 = false;  ///< geometry shaders as core
 
     // Extension flags of the extension loader.
     bool ARB_draw_buffers = false;

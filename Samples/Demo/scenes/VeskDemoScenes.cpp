@@ -22,6 +22,8 @@ std::unique_ptr<DemoScene> makeShowcaseScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeSecurityCameraScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeMultisampleScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makePerPixelScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makeGLSLScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makeDeferredScene(Vesk::RenderSystem* rs);
 
 const std::vector<DemoSceneEntry>& demoScenes()
 {
@@ -30,6 +32,8 @@ const std::vector<DemoSceneEntry>& demoScenes()
         {"camera", "VeskDemo-camera.png", makeSecurityCameraScene},
         {"msaa", "VeskDemo-msaa.png", makeMultisampleScene},
         {"perpixel", "VeskDemo-perpixel.png", makePerPixelScene},
+        {"glsl", "VeskDemo-glsl.png", makeGLSLScene},
+        {"deferred", "VeskDemo-deferred.png", makeDeferredScene},
     };
     return scenes;
 }
