@@ -148,9 +148,8 @@ TEST(MesaCapabilities, BringUpReportsWhatTheDriverOffers)
     for (size_t i = 0; i < e.log->texts().size() && probed < 0; ++i)
         if (startsWith(e.log->texts()[i], kValidFBOTargetsPrefix))
             probed = static_cast<int>(i);
-    // The GLSL profile alone registers no factory, so nothing claims GLSL support yet.
-    EXPECT_LT(glsl, 0);
-    EXPECT_GE(fbo, 0);
+    EXPECT_GE(glsl, 0);
+    EXPECT_GT(fbo, glsl);
     EXPECT_GT(probed, fbo) << "the frame buffer object manager probes the formats after saying it is used";
     EXPECT_GT(logged, probed);
     EXPECT_GT(buffers, logged);
