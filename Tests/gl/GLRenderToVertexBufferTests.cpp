@@ -12,6 +12,7 @@
 #include "VeskGLRenderSystem.h"
 #include "VeskGLRenderToVertexBuffer.h"
 #include "VeskGpuProgramManager.h"
+#include "VeskHighLevelGpuProgramManager.h"
 #include "VeskHardwareBufferManager.h"
 #include "VeskRenderToVertexBuffer.h"
 #include "VeskRenderWindow.h"
@@ -91,6 +92,18 @@ void GLAPIENTRY recordBegin(GLenum primitive)
     gRecord->discardOnAtBegin = glIsEnabled(GL_RASTERIZER_DISCARD) != 0;
     gRecord->calls.push_back("BeginTransformFeedbackNV " + hex(primitive));
 }
+GLint GLAPIENTRY recordVaryingLocation(GLuint, const GLchar* name)
+{
+    gRecord->calls.push_back(String("GetVaryingLocationNV ") + name);
+    // This driver's program writes everything but the secondary colour, at made-up locations.
+    const String n = name;
+    return n == "gl_FrontSecondaryColor" ? -1 : static_cast<GLint>(10 + n.size());
+}
+void GLAPIENTRY recordVaryings(GLuint, GLsizei count, const GLint* locations, GLenum mode)
+{
+    gRecord->calls.push_back("TransformFeedbackVaryingsNV " + std::to_string(count) + " " + hex(mode));
+    gRecord->attribs.assign(locations, locations + count);
+}
 void GLAPIENTRY recordEnd() { gRecord->calls.push_back("EndTransformFeedbackNV"); }
 void GLAPIENTRY throwingClientActiveTexture(GLenum)
 {
@@ -149,6 +162,28 @@ protected:
     static GLuint nameOf(const HardwareVertexBufferSharedPtr& vb)
     {
         return static_cast<GLHardwareVertexBuffer*>(vb.get())->getGLBufferName();
+    }
+
+    HighLevelGpuProgramPtr glsl(const String& name, GpuProgramType type, const String& source,
+                                const NameValuePairList& params = {})
+    {
+        HighLevelGpuProgramPtr p = HighLevelGpuProgramManager::getSingleton().createProgram(
+            name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, "glsl", type);
+        p->setSource(source);
+        for (const auto& kv : params)
+            EXPECT_TRUE(p->setParameter(kv.first, kv.second)) << kv.first;
+        return p;
+    }
+
+    /// The floats of the output as the render operation draws them.
+    static std::vector<float> output(GLRenderToVertexBuffer& r2vb)
+    {
+        RenderOperation op;
+        r2vb.getRenderOperation(op);
+        const HardwareVertexBufferSharedPtr& vb = op.vertexData->vertexBufferBinding->getBuffer(0);
+        std::vector<float> v(op.vertexData->vertexCount * vb->getVertexSize() / sizeof(float));
+        vb->readData(0, v.size() * sizeof(float), v.data());
+        return v;
     }
 
     static bool captureActive()
@@ -428,6 +463,228 @@ TEST_F(RenderToVertexBuffer_, TheCorePathRefusesSourcesWithoutGLSL)
     // Refused before anything was made or begun.
     EXPECT_FALSE(r2vb->_getVertexBuffer(0));
     EXPECT_EQ(r2vb->_getFrontBufferIndex(), -1);
+    EXPECT_FALSE(captureActive());
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+}
+
+}
+
+namespace {
+
+const char* kStepVS = "#version 120\n"
+                      "uniform vec4 step;\n"
+                      "void main() { gl_Position = gl_Vertex + step; }\n";
+
+TEST_F(RenderToVertexBuffer_, CoreUpdatesMovePointsByTheirStepAndTheBuffersAlternate)
+{
+    HighLevelGpuProgramPtr vs = glsl("step.vert", GPT_VERTEX_PROGRAM, kStepVS);
+    pass()->setVertexProgram(vs);
+    pass()->getVertexProgramParameters()->setNamedConstant("step", Vector4(0.25f, -0.5f, 1.0f, 0.0f));
+
+    const std::vector<float> start = {0, 0, 0, 1, 2, 3, -1, 0.5f, 4};
+    PointSource source(start);
+    auto r2vb = make();
+    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
+    r2vb->setSourceRenderable(&source);
+
+    const int updates = 5;
+    for (int n = 1; n <= updates; ++n)
+    {
+        SCOPED_TRACE("update " + std::to_string(n));
+        r2vb->update(sm.get());
+        EXPECT_EQ(r2vb->_getFrontBufferIndex(), (n - 1) % 2);
+        const std::vector<float> out = output(*r2vb);
+        ASSERT_EQ(out.size(), 12u);
+        for (size_t p = 0; p < 3; ++p)
+        {
+            EXPECT_FLOAT_EQ(out[p * 4 + 0], start[p * 3 + 0] + 0.25f * n);
+            EXPECT_FLOAT_EQ(out[p * 4 + 1], start[p * 3 + 1] - 0.5f * n);
+            EXPECT_FLOAT_EQ(out[p * 4 + 2], start[p * 3 + 2] + 1.0f * n);
+            EXPECT_FLOAT_EQ(out[p * 4 + 3], 1.0f);
+        }
+        EXPECT_FALSE(captureActive());
+    }
+    ASSERT_TRUE(r2vb->_getVertexBuffer(1));
+    EXPECT_NE(nameOf(r2vb->_getVertexBuffer(0)), nameOf(r2vb->_getVertexBuffer(1)));
+
+    // A reset starts from the source again: one step.
+    r2vb->reset();
+    r2vb->update(sm.get());
+    EXPECT_EQ(r2vb->_getFrontBufferIndex(), 0);
+    EXPECT_FLOAT_EQ(output(*r2vb)[0], 0.25f);
+
+    // A larger maximum reallocates and restarts as well.
+    r2vb->update(sm.get());
+    r2vb->setMaxVertexCount(64);
+    r2vb->update(sm.get());
+    EXPECT_EQ(r2vb->_getVertexBuffer(0)->getNumVertices(), 64u);
+    EXPECT_FLOAT_EQ(output(*r2vb)[0], 0.25f);
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+}
+
+TEST_F(RenderToVertexBuffer_, CoreTenTrianglesGiveThirtyVerticesAndTheMaximumHolds)
+{
+    pass()->setVertexProgram(
+        glsl("through.vert", GPT_VERTEX_PROGRAM, "void main() { gl_Position = gl_Vertex; }\n"));
+    std::vector<float> tris;
+    for (int i = 0; i < 30; ++i)
+        tris.insert(tris.end(), {float(i), float(i % 3), 0.0f});
+    PointSource source(tris, RenderOperation::OT_TRIANGLE_LIST);
+    auto r2vb = make(RenderOperation::OT_TRIANGLE_LIST);
+    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
+    r2vb->setSourceRenderable(&source);
+    r2vb->setMaxVertexCount(30);
+    r2vb->update(sm.get());
+    RenderOperation op;
+    r2vb->getRenderOperation(op);
+    EXPECT_EQ(op.operationType, RenderOperation::OT_TRIANGLE_LIST);
+    EXPECT_EQ(op.vertexData->vertexCount, 30u);
+    const std::vector<float> out = output(*r2vb);
+    EXPECT_FLOAT_EQ(out[29 * 4], 29.0f);
+
+    // Room for four triangles: whole primitives only, and the count says so.
+    r2vb->setMaxVertexCount(13);
+    r2vb->update(sm.get());
+    r2vb->getRenderOperation(op);
+    EXPECT_EQ(op.vertexData->vertexCount, 12u);
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+}
+
+TEST_F(RenderToVertexBuffer_, CoreRecordsTheBuiltInOutputsAsDeclared)
+{
+    pass()->setVertexProgram(glsl("outputs.vert", GPT_VERTEX_PROGRAM,
+                                  "void main() {\n"
+                                  "  gl_Position = gl_Vertex;\n"
+                                  "  gl_FrontColor = vec4(0.1, 0.2, 0.3, 0.4);\n"
+                                  "  gl_FrontSecondaryColor = vec4(0.5, 0.6, 0.7, 0.8);\n"
+                                  "  gl_TexCoord[0] = vec4(1.0, 2.0, 3.0, 4.0);\n"
+                                  "  gl_TexCoord[2] = gl_Vertex * 2.0;\n"
+                                  "}\n"));
+    PointSource source({1, 2, 3, 4, 5, 6});
+    auto r2vb = make();
+    VertexDeclaration* decl = r2vb->getVertexDeclaration();
+    // Out of semantic order on purpose: the buffer follows the declaration.
+    decl->addElement(0, 0, VET_FLOAT4, VES_TEXTURE_COORDINATES, 2);
+    decl->addElement(0, 16, VET_FLOAT4, VES_POSITION);
+    decl->addElement(0, 32, VET_FLOAT4, VES_DIFFUSE);
+    decl->addElement(0, 48, VET_FLOAT4, VES_SPECULAR);
+    decl->addElement(0, 64, VET_FLOAT4, VES_TEXTURE_COORDINATES, 0);
+    r2vb->setSourceRenderable(&source);
+    r2vb->update(sm.get());
+    const std::vector<float> out = output(*r2vb);
+    const std::vector<float> expected = {
+        2, 4, 6, 2, 1, 2, 3, 1, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 1, 2, 3, 4,
+        8, 10, 12, 2, 4, 5, 6, 1, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 1, 2, 3, 4};
+    ASSERT_EQ(out.size(), expected.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_NEAR(out[i], expected[i], 1e-6) << i;
+
+    // A declaration that says otherwise than GL records is refused with both sizes.
+    auto narrow = make();
+    narrow->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
+    narrow->getVertexDeclaration()->addElement(0, 16, VET_FLOAT2, VES_TEXTURE_COORDINATES, 2);
+    narrow->setSourceRenderable(&source);
+    try
+    {
+        narrow->update(sm.get());
+        ADD_FAILURE() << "two floats of four accepted";
+    }
+    catch (const RenderingAPIException& x)
+    {
+        EXPECT_EQ(x.getDescription(), "GLSL link program records gl_TexCoord[2] as 4 floats, but the vertex "
+                                      "declaration has 2 floats there");
+    }
+    EXPECT_FALSE(captureActive());
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+}
+
+TEST_F(RenderToVertexBuffer_, CoreRecordsTheGeometryStage)
+{
+    if (!GLEW_VERSION_3_2 && !GLEW_EXT_geometry_shader4)
+        GTEST_SKIP() << "no geometry shaders";
+    pass()->setVertexProgram(
+        glsl("gs.vert", GPT_VERTEX_PROGRAM, "void main() { gl_Position = gl_Vertex; }\n"));
+    pass()->setGeometryProgram(glsl("twice.geom", GPT_GEOMETRY_PROGRAM,
+                                    "#version 150 compatibility\n"
+                                    "void main() {\n"
+                                    "  gl_Position = gl_in[0].gl_Position; EmitVertex();\n"
+                                    "  gl_Position = gl_in[0].gl_Position + vec4(10.0); EmitVertex();\n"
+                                    "}\n",
+                                    {{"input_operation_type", "point_list"},
+                                     {"output_operation_type", "point_list"},
+                                     {"max_output_vertices", "2"}}));
+    PointSource source({1, 2, 3, -1, -2, -3});
+    auto r2vb = make();
+    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
+    r2vb->setSourceRenderable(&source);
+    r2vb->update(sm.get());
+    const std::vector<float> out = output(*r2vb);
+    const std::vector<float> expected = {1, 2, 3, 1, 11, 12, 13, 11, -1, -2, -3, 1, 9, 8, 7, 11};
+    EXPECT_EQ(out, expected);
+    e.rs->unbindGpuProgram(GPT_GEOMETRY_PROGRAM);
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+}
+
+TEST_F(RenderToVertexBuffer_, CoreDrawThatThrowsEndsTheCapture)
+{
+    pass()->setVertexProgram(glsl("step.vert", GPT_VERTEX_PROGRAM, kStepVS));
+    PointSource source({0, 0, 0});
+    auto r2vb = make();
+    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
+    r2vb->setSourceRenderable(&source);
+    {
+        VeskTest::DriverSeam failingDraw;
+        failingDraw.set(__glewClientActiveTextureARB, &throwingClientActiveTexture);
+        EXPECT_THROW(r2vb->update(sm.get()), RenderingAPIException);
+    }
+    EXPECT_FALSE(captureActive());
+    r2vb->update(sm.get());
+    EXPECT_EQ(output(*r2vb).size(), 4u);
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+}
+
+}
+
+namespace {
+
+TEST_F(RenderToVertexBuffer_, NVRecordsGLSLOutputsByTheirLocations)
+{
+    VeskTest::DriverSeam seam;
+    simulateNV(seam);
+    seam.set(__glewGetVaryingLocationNV, &recordVaryingLocation);
+    seam.set(__glewTransformFeedbackVaryingsNV, &recordVaryings);
+    pass()->setVertexProgram(glsl("nv.vert", GPT_VERTEX_PROGRAM,
+                                  "void main() { gl_Position = gl_Vertex; gl_TexCoord[2] = gl_Vertex; }\n"));
+    PointSource source({0, 0, 0});
+    auto r2vb = make();
+    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
+    r2vb->getVertexDeclaration()->addElement(0, 16, VET_FLOAT2, VES_TEXTURE_COORDINATES, 2);
+    r2vb->setSourceRenderable(&source);
+    r2vb->update(sm.get());
+    const std::vector<String> expected = {
+        "GetVaryingLocationNV gl_Position", "GetVaryingLocationNV gl_TexCoord[2]", "TransformFeedbackVaryingsNV 2 0x8C8C",
+        "BindBufferOffsetNV 0x8C8E 0 buffer" + std::to_string(nameOf(r2vb->_getVertexBuffer(0))) + " 0",
+        "BeginTransformFeedbackNV 0x0", "EndTransformFeedbackNV"};
+    EXPECT_EQ(record.calls, expected);
+    EXPECT_EQ(record.attribs, (std::vector<GLint>{21, 24}));
+
+    // An output the program does not write is named, before anything is recorded.
+    record = NVRecord();
+    auto secondary = make();
+    secondary->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_SPECULAR);
+    secondary->setSourceRenderable(&source);
+    try
+    {
+        secondary->update(sm.get());
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const RenderingAPIException& x)
+    {
+        EXPECT_EQ(x.getDescription(), "GLSL link program does not output gl_FrontSecondaryColor so it cannot fill "
+                                      "the requested vertex buffer");
+        EXPECT_EQ(x.getSource(), "VeskGLRenderToVertexBuffer::bindVerticesOutput");
+    }
+    EXPECT_EQ(record.calls, std::vector<String>{"GetVaryingLocationNV gl_FrontSecondaryColor"});
     EXPECT_FALSE(captureActive());
     e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
 }

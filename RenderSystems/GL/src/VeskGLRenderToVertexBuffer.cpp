@@ -2,6 +2,7 @@
 
 #include "VeskException.h"
 #include "VeskGLHardwareVertexBuffer.h"
+#include "VeskGLSLLinkProgramManager.h"
 #include "VeskHardwareBufferManager.h"
 #include "VeskLogManager.h"
 #include "VeskRenderSystem.h"
@@ -225,8 +226,108 @@ void GLRenderToVertexBuffer::bindVerticesOutput(Pass* pass)
 
 void GLRenderToVertexBuffer::bindVaryingsOutput(GpuProgram*)
 {
-    VESK_EXCEPT(Exception::ERR_NOT_IMPLEMENTED, "GLSL sources come with the GLSL link programs",
-                "VeskGLRenderToVertexBuffer::bindVerticesOutput");
+    const VertexDeclaration::VertexElementList& elements = mVertexData->vertexDeclaration->getElements();
+    StringVector names;
+    for (const VertexElement& e : elements)
+        names.push_back(getSemanticVaryingName(e.getSemantic(), e.getIndex()));
+
+    // The pass set up the stages; their link program is the one that runs.
+    GLSLLinkProgramManager* links = GLSLLinkProgramManager::getSingletonPtr();
+    GLSLLinkProgram* linkProgram = links ? links->getActiveLinkProgram() : 0;
+    if (!linkProgram || !linkProgram->isLinked())
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "No linked GLSL program to record the outputs of",
+                    "VeskGLRenderToVertexBuffer::bindVerticesOutput");
+    const GLhandleARB handle = linkProgram->getGLHandle();
+
+    if (mCapturePath == CAPTURE_NV)
+    {
+        // Requires GL_NV_transform_feedback: outputs by their location in the linked program.
+        std::vector<GLint> locations;
+        for (const String& name : names)
+        {
+            const GLint location = glGetVaryingLocationNV(handle, name.c_str());
+            if (location < 0)
+                VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                            "GLSL link program does not output " + name + " so it cannot fill the requested vertex buffer",
+                            "VeskGLRenderToVertexBuffer::bindVerticesOutput");
+            locations.push_back(location);
+        }
+        glTransformFeedbackVaryingsNV(handle, static_cast<GLsizei>(locations.size()), locations.data(),
+                                      GL_INTERLEAVED_ATTRIBS_NV);
+        return;
+    }
+
+    // Requires GL 3.0 or GL_EXT_transform_feedback: the outputs are named before linking, so
+    // the program links again when they change (once; later updates find them in place).
+    if (linkProgram->getTransformFeedbackVaryings() != names)
+    {
+        const StringVector previous = linkProgram->getTransformFeedbackVaryings();
+        linkProgram->setTransformFeedbackVaryings(names, GL_INTERLEAVED_ATTRIBS);
+        try
+        {
+            linkProgram->activate();
+        }
+        catch (const Exception& e)
+        {
+            // The program goes back to what it recorded before, so that it still draws.
+            linkProgram->setTransformFeedbackVaryings(previous, GL_INTERLEAVED_ATTRIBS);
+            try
+            {
+                linkProgram->activate();
+            }
+            catch (const Exception&)
+            {
+            }
+            String missing;
+            for (const String& name : names)
+                if (e.getDescription().find(name) != String::npos)
+                {
+                    missing = name;
+                    break;
+                }
+            if (!missing.empty())
+                VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                            "GLSL link program does not output " + missing +
+                                " so it cannot fill the requested vertex buffer",
+                            "VeskGLRenderToVertexBuffer::bindVerticesOutput");
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                        "GLSL link program cannot record its outputs into the requested vertex buffer: " +
+                            e.getDescription(),
+                        "VeskGLRenderToVertexBuffer::bindVerticesOutput");
+        }
+    }
+
+    // GL records each output whole, as floats: the declaration must say the same, or the
+    // vertices would not be where it says.
+    size_t i = 0;
+    for (const VertexElement& e : elements)
+    {
+        GLchar name[128] = {0};
+        GLsizei length = 0, size = 0;
+        GLenum type = 0;
+        glGetTransformFeedbackVarying(handle, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
+        unsigned int components = 0;
+        switch (type)
+        {
+        case GL_FLOAT: components = 1; break;
+        case GL_FLOAT_VEC2: components = 2; break;
+        case GL_FLOAT_VEC3: components = 3; break;
+        case GL_FLOAT_VEC4: components = 4; break;
+        default: break;
+        }
+        const VertexElementType et = e.getType();
+        const bool floats = et == VET_FLOAT1 || et == VET_FLOAT2 || et == VET_FLOAT3 || et == VET_FLOAT4;
+        const unsigned int declared = VertexElement::getTypeCount(et);
+        if (!floats || components * static_cast<unsigned int>(size) != declared)
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                        "GLSL link program records " + names[i] + " as " +
+                            StringConverter::toString(components * static_cast<unsigned int>(size)) +
+                            " floats, but the vertex declaration has " +
+                            StringConverter::toString(declared) + (floats ? " floats" : " packed components") +
+                            " there",
+                        "VeskGLRenderToVertexBuffer::bindVerticesOutput");
+        ++i;
+    }
 }
 
 void GLRenderToVertexBuffer::update(SceneManager* sceneMgr)
