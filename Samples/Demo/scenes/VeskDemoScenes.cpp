@@ -24,6 +24,7 @@ std::unique_ptr<DemoScene> makeMultisampleScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makePerPixelScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeGLSLScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeDeferredScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makeParticleScene(Vesk::RenderSystem* rs);
 
 const std::vector<DemoSceneEntry>& demoScenes()
 {
@@ -34,6 +35,7 @@ const std::vector<DemoSceneEntry>& demoScenes()
         {"perpixel", "VeskDemo-perpixel.png", makePerPixelScene},
         {"glsl", "VeskDemo-glsl.png", makeGLSLScene},
         {"deferred", "VeskDemo-deferred.png", makeDeferredScene},
+        {"particles", "VeskDemo-particles.png", makeParticleScene},
     };
     return scenes;
 }
