@@ -159,6 +159,29 @@ protected:
         return r2vb;
     }
 
+    /// Records positions (four floats) of what the source draws.
+    std::shared_ptr<GLRenderToVertexBuffer> positionsOf(Renderable& source)
+    {
+        auto r2vb = make();
+        r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
+        r2vb->setSourceRenderable(&source);
+        return r2vb;
+    }
+
+    /// An update whose draw throws leaves no capture running, and the next one starts from the source.
+    void expectAThrowingDrawEndsTheCapture(GLRenderToVertexBuffer& r2vb)
+    {
+        {
+            VeskTest::DriverSeam failingDraw;
+            failingDraw.set(__glewClientActiveTextureARB, &throwingClientActiveTexture);
+            EXPECT_THROW(r2vb.update(sm.get()), RenderingAPIException);
+        }
+        EXPECT_FALSE(captureActive());
+        EXPECT_TRUE(r2vb.isResetRequested());
+        r2vb.update(sm.get());
+        EXPECT_EQ(r2vb._getFrontBufferIndex(), 0);
+    }
+
     static GLuint nameOf(const HardwareVertexBufferSharedPtr& vb)
     {
         return static_cast<GLHardwareVertexBuffer*>(vb.get())->getGLBufferName();
@@ -288,9 +311,7 @@ TEST_F(RenderToVertexBuffer_, BuffersAlternateFromTheSecondUpdateAndAResetStarts
     VeskTest::DriverSeam seam;
     simulateNV(seam);
     PointSource source({0, 0, 0});
-    auto r2vb = make();
-    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
-    r2vb->setSourceRenderable(&source);
+    auto r2vb = positionsOf(source);
     EXPECT_EQ(r2vb->_getFrontBufferIndex(), -1);
 
     // The buffer each update writes, and the front index after it.
@@ -329,9 +350,7 @@ TEST_F(RenderToVertexBuffer_, ASizeChangeRebindsTheOutputEvenWhenTheFrontWasAlre
     VeskTest::DriverSeam seam;
     simulateNV(seam);
     PointSource source({0, 0, 0});
-    auto r2vb = make();
-    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
-    r2vb->setSourceRenderable(&source);
+    auto r2vb = positionsOf(source);
     r2vb->update(sm.get());
     ASSERT_EQ(r2vb->_getFrontBufferIndex(), 0);
     std::weak_ptr<HardwareVertexBuffer> old = r2vb->_getVertexBuffer(0);
@@ -387,9 +406,7 @@ TEST_F(RenderToVertexBuffer_, TheGLErrorCheckLogsAndRaisesItsText)
     record = NVRecord();
     record.raiseErrorInAttribs = true;
     PointSource source({0, 0, 0});
-    auto r2vb = make();
-    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
-    r2vb->setSourceRenderable(&source);
+    auto r2vb = positionsOf(source);
     try
     {
         r2vb->update(sm.get());
@@ -409,30 +426,17 @@ TEST_F(RenderToVertexBuffer_, ADrawThatThrowsEndsTheCapture)
     VeskTest::DriverSeam seam;
     simulateNV(seam);
     PointSource source({0, 0, 0});
-    auto r2vb = make();
-    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
-    r2vb->setSourceRenderable(&source);
-    {
-        VeskTest::DriverSeam failingDraw;
-        failingDraw.set(__glewClientActiveTextureARB, &throwingClientActiveTexture);
-        EXPECT_THROW(r2vb->update(sm.get()), RenderingAPIException);
-    }
-    ASSERT_EQ(record.calls.size(), 4u);
+    auto r2vb = positionsOf(source);
+    expectAThrowingDrawEndsTheCapture(*r2vb);
+    ASSERT_EQ(record.calls.size(), 8u);
     EXPECT_EQ(record.calls[2], "BeginTransformFeedbackNV 0x0");
     EXPECT_EQ(record.calls[3], "EndTransformFeedbackNV");
-    EXPECT_FALSE(captureActive());
-    // Nothing was captured: the next update starts from the source again.
-    EXPECT_TRUE(r2vb->isResetRequested());
-    r2vb->update(sm.get());
-    EXPECT_EQ(r2vb->_getFrontBufferIndex(), 0);
 }
 
 TEST_F(RenderToVertexBuffer_, TheCorePathRefusesSourcesWithoutGLSL)
 {
     PointSource source({0, 0, 0});
-    auto r2vb = make();
-    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
-    r2vb->setSourceRenderable(&source);
+    auto r2vb = positionsOf(source);
     try
     {
         r2vb->update(sm.get());
@@ -483,9 +487,7 @@ TEST_F(RenderToVertexBuffer_, CoreUpdatesMovePointsByTheirStepAndTheBuffersAlter
 
     const std::vector<float> start = {0, 0, 0, 1, 2, 3, -1, 0.5f, 4};
     PointSource source(start);
-    auto r2vb = make();
-    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
-    r2vb->setSourceRenderable(&source);
+    auto r2vb = positionsOf(source);
 
     const int updates = 5;
     for (int n = 1; n <= updates; ++n)
@@ -614,9 +616,7 @@ TEST_F(RenderToVertexBuffer_, CoreRecordsTheGeometryStage)
                                      {"output_operation_type", "point_list"},
                                      {"max_output_vertices", "2"}}));
     PointSource source({1, 2, 3, -1, -2, -3});
-    auto r2vb = make();
-    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
-    r2vb->setSourceRenderable(&source);
+    auto r2vb = positionsOf(source);
     r2vb->update(sm.get());
     const std::vector<float> out = output(*r2vb);
     const std::vector<float> expected = {1, 2, 3, 1, 11, 12, 13, 11, -1, -2, -3, 1, 9, 8, 7, 11};
@@ -629,16 +629,8 @@ TEST_F(RenderToVertexBuffer_, CoreDrawThatThrowsEndsTheCapture)
 {
     pass()->setVertexProgram(glsl("step.vert", GPT_VERTEX_PROGRAM, kStepVS));
     PointSource source({0, 0, 0});
-    auto r2vb = make();
-    r2vb->getVertexDeclaration()->addElement(0, 0, VET_FLOAT4, VES_POSITION);
-    r2vb->setSourceRenderable(&source);
-    {
-        VeskTest::DriverSeam failingDraw;
-        failingDraw.set(__glewClientActiveTextureARB, &throwingClientActiveTexture);
-        EXPECT_THROW(r2vb->update(sm.get()), RenderingAPIException);
-    }
-    EXPECT_FALSE(captureActive());
-    r2vb->update(sm.get());
+    auto r2vb = positionsOf(source);
+    expectAThrowingDrawEndsTheCapture(*r2vb);
     EXPECT_EQ(output(*r2vb).size(), 4u);
     e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
 }
