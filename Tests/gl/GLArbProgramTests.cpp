@@ -148,7 +148,7 @@ TEST_F(ArbPrograms, FactoriesFollowTheDetectedProfiles)
     const RenderSystemCapabilities* caps = e.rs->getCapabilities();
     ASSERT_TRUE(caps->isShaderProfileSupported("arbvp1"));
     ASSERT_TRUE(caps->isShaderProfileSupported("arbfp1"));
-    EXPECT_TRUE(e.log->contains("GL program factories for: arbvp1 arbfp1"));
+    EXPECT_TRUE(e.log->contains("GL program factories for: arbvp1 ps_1_4 ps_1_3 ps_1_2 ps_1_1 arbfp1"));
     EXPECT_TRUE(mgr().isSyntaxSupported("arbvp1"));
     EXPECT_FALSE(mgr().isSyntaxSupported("vp40"));
 
@@ -158,7 +158,7 @@ TEST_F(ArbPrograms, FactoriesFollowTheDetectedProfiles)
     EXPECT_EQ(arb(vp)->getGLTarget(), static_cast<GLenum>(GL_VERTEX_PROGRAM_ARB));
     EXPECT_EQ(arb(fp)->getGLTarget(), static_cast<GLenum>(GL_FRAGMENT_PROGRAM_ARB));
     EXPECT_TRUE(vp->isSupported());
-    // Mesa has GLSL but no PS 1.x class yet: the code gets a program that does nothing, and says so.
+    // A code without a class gets a program that does nothing, and says so.
     GpuProgramPtr ps = fromText("ps", "ps_1_4\n", GPT_FRAGMENT_PROGRAM, "vs_9_9");
     EXPECT_FALSE(ps->isSupported());
     EXPECT_TRUE(e.log->contains(
@@ -820,7 +820,8 @@ TEST_F(ArbPrograms, NVProfilesAndTheGeometryTargetThroughTheSeam)
     e.log->clear();
     bringUp();
     EXPECT_TRUE(e.log->contains(
-        "GL program factories for: arbvp1 vp30 vp40 gp4vp gpu_vp nvgp4 gp4gp gpu_gp arbfp1 fp40 fp30"));
+        "GL program factories for: arbvp1 vp30 vp40 gp4vp gpu_vp nvgp4 gp4gp gpu_gp ps_1_4 ps_1_3 ps_1_2 ps_1_1 "
+        "arbfp1 fp40 fp30"));
     GpuProgramPtr vp40 = fromText("vp40", kConstantColourVP, GPT_VERTEX_PROGRAM, "vp40");
     EXPECT_EQ(arb(vp40)->getGLTarget(), static_cast<GLenum>(GL_VERTEX_PROGRAM_ARB));
     vp40->load();

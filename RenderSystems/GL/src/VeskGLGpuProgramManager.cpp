@@ -1,5 +1,6 @@
 #include "VeskGLGpuProgramManager.h"
 
+#include "ATI_FS_GLGpuProgram.h"
 #include "VeskException.h"
 #include "VeskGLGpuProgram.h"
 #include "VeskLogManager.h"
@@ -80,8 +81,8 @@ void registerGLProgramFactories(GLGpuProgramManager& manager, const RenderSystem
         const char* syntaxCode;
         GLProgramFactoryFunction factory;
     };
-    // The nvparse ("fp20") and PS 1.x ("ps_1_4" ... "ps_1_1") rows go between the
-    // geometry and the ARB fragment rows, with their program classes.
+    // The nvparse ("fp20") row goes between the geometry and the PS 1.x rows, with
+    // its program class.
     static const Row rows[] = {
         {CAP_VERTEX_PROGRAM, "arbvp1", createGLArbGpuProgram},
         {CAP_VERTEX_PROGRAM, "vp30", createGLArbGpuProgram},
@@ -91,6 +92,11 @@ void registerGLProgramFactories(GLGpuProgramManager& manager, const RenderSystem
         {CAP_GEOMETRY_PROGRAM, "nvgp4", createGLArbGpuProgram},
         {CAP_GEOMETRY_PROGRAM, "gp4gp", createGLArbGpuProgram},
         {CAP_GEOMETRY_PROGRAM, "gpu_gp", createGLArbGpuProgram},
+        // GL_ATI_fragment_shader: its profiles are reported only with the extension.
+        {CAP_FRAGMENT_PROGRAM, "ps_1_4", createGL_ATI_FS_GpuProgram},
+        {CAP_FRAGMENT_PROGRAM, "ps_1_3", createGL_ATI_FS_GpuProgram},
+        {CAP_FRAGMENT_PROGRAM, "ps_1_2", createGL_ATI_FS_GpuProgram},
+        {CAP_FRAGMENT_PROGRAM, "ps_1_1", createGL_ATI_FS_GpuProgram},
         {CAP_FRAGMENT_PROGRAM, "arbfp1", createGLArbGpuProgram},
         {CAP_FRAGMENT_PROGRAM, "fp40", createGLArbGpuProgram},
         {CAP_FRAGMENT_PROGRAM, "fp30", createGLArbGpuProgram},

@@ -24,6 +24,8 @@ std::unique_ptr<DemoScene> makeMultisampleScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makePerPixelScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeGLSLScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeDeferredScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makeRippledPictureScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makePaletteLookupScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeParticleScene(Vesk::RenderSystem* rs);
 
 const std::vector<DemoSceneEntry>& demoScenes()
@@ -35,6 +37,8 @@ const std::vector<DemoSceneEntry>& demoScenes()
         {"perpixel", "VeskDemo-perpixel.png", makePerPixelScene},
         {"glsl", "VeskDemo-glsl.png", makeGLSLScene},
         {"deferred", "VeskDemo-deferred.png", makeDeferredScene},
+        {"ps14", "VeskDemo-ps14.png", makeRippledPictureScene},
+        {"ps11", "VeskDemo-ps11.png", makePaletteLookupScene},
         {"particles", "VeskDemo-particles.png", makeParticleScene},
     };
     return scenes;
