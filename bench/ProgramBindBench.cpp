@@ -229,26 +229,6 @@ String callDifferences(const std::map<std::string, unsigned long>& a, const std:
     return out.empty() ? String(" none") : out;
 }
 
-std::map<std::string, unsigned long> callsOf(const std::function<void()>& f)
-{
-    GLCalls::reset();
-    GLCalls::setCounting(true);
-    f();
-    GLCalls::setCounting(false);
-    std::map<std::string, unsigned long> per;
-    for (const auto& c : GLCalls::perFunction())
-        per[c.first] = c.second;
-    return per;
-}
-
-unsigned long sum(const std::map<std::string, unsigned long>& m)
-{
-    unsigned long n = 0;
-    for (const auto& kv : m)
-        n += kv.second;
-    return n;
-}
-
 }
 
 int main(int argc, char** argv)
@@ -294,9 +274,9 @@ int main(int argc, char** argv)
         auto t = medianPairNs(5, runs, [&] { b.engineFrame(draw); }, [&] { b.rawFrame(draw); });
         report.add(caseName, "ms/frame", t.first / 1e6, t.second / 1e6);
         report.add(caseName, "ns/draw", t.first / n, t.second / n);
-        const auto vCalls = callsOf([&] { b.engineFrame(draw); });
-        const auto rCalls = callsOf([&] { b.rawFrame(draw); });
-        report.add(caseName, "GL calls/frame", double(sum(vCalls)), double(sum(rCalls)));
+        const auto vCalls = GLCalls::callsByFunction([&] { b.engineFrame(draw); });
+        const auto rCalls = GLCalls::callsByFunction([&] { b.rawFrame(draw); });
+        report.add(caseName, "GL calls/frame", double(GLCalls::sum(vCalls)), double(GLCalls::sum(rCalls)));
         if (!draw)
         {
             auto same = medianPairNs(5, runs, [&] { b.engineFrame(false); }, [&] { b.rawFrame(false, true); });

@@ -17,7 +17,7 @@ vesk_start_xvfb
 
 out="$PWD/build/release/bench-results"
 rm -rf "$out"; mkdir -p "$out"
-benches=(BufferLockBench DrawBench StartupBench ProgramBindBench GLSLPreprocessorBench PS1xCompileBench)
+benches=(BufferLockBench DrawBench StartupBench ProgramBindBench GLSLProgramBench GLSLPreprocessorBench PS1xCompileBench)
 cd build/release/bin
 for b in "${benches[@]}"; do
   echo "== $b (wall time)"

@@ -9,6 +9,7 @@
 #include "VeskTestQuad.h"
 
 #include "VeskException.h"
+#include "VeskGLEntryPoints.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskGLSLGpuProgram.h"
 #include "VeskGLSLLinkProgramManager.h"
@@ -31,14 +32,14 @@ using VeskTest::RGB;
 
 namespace {
 
-bool near(const RGB& p, int r, int g, int b, int tol = 3)
+bool closeTo(const RGB& p, int r, int g, int b, int tol = 3)
 {
     return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
 }
 
 ::testing::AssertionResult looks(const RGB& p, int r, int g, int b)
 {
-    if (near(p, r, g, b))
+    if (closeTo(p, r, g, b))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel " << p.r << "," << p.g << "," << p.b << " expected " << r << ","
                                          << g << "," << b;
@@ -576,4 +577,65 @@ TEST_F(GLSLPrograms, GeometrySettingsGoThroughTheExtensionWhereItExists)
     EXPECT_EQ(gParameteri[2].value, 7);
     removeAll();
     glGetError();
+}
+
+TEST_F(GLSLPrograms, CoreEntryPointsServeTheShaderObjectCalls)
+{
+    // A GL 2.0 driver without GL_ARB_shader_objects: the ARB names lead to the core calls.
+    // The recorders stand in for glCreateShader/glCreateProgram, calling the core ones.
+    gRealCreateShader = reinterpret_cast<PFNGLCREATESHADEROBJECTARBPROC>(__glewCreateShader);
+    gRealCreateProgram = reinterpret_cast<PFNGLCREATEPROGRAMOBJECTARBPROC>(__glewCreateProgram);
+    seam.set(__glewCreateShader, reinterpret_cast<PFNGLCREATESHADERPROC>(recordShader));
+    seam.set(__glewCreateProgram, reinterpret_cast<PFNGLCREATEPROGRAMPROC>(recordProgram));
+    seam.set(__glewShaderSourceARB, nullptr);
+    seam.set(__glewCompileShaderARB, nullptr);
+    seam.set(__glewAttachObjectARB, nullptr);
+    seam.set(__glewDetachObjectARB, nullptr);
+    seam.set(__glewLinkProgramARB, nullptr);
+    seam.set(__glewUseProgramObjectARB, nullptr);
+    seam.set(__glewBindAttribLocationARB, nullptr);
+    seam.set(__glewGetAttribLocationARB, nullptr);
+    seam.set(__glewGetActiveUniformARB, nullptr);
+    seam.set(__glewGetUniformLocationARB, nullptr);
+    seam.set(__glewUniform1fvARB, nullptr);
+    seam.set(__glewUniform2fvARB, nullptr);
+    seam.set(__glewUniform3fvARB, nullptr);
+    seam.set(__glewUniform4fvARB, nullptr);
+    seam.set(__glewUniform1ivARB, nullptr);
+    seam.set(__glewUniform2ivARB, nullptr);
+    seam.set(__glewUniform3ivARB, nullptr);
+    seam.set(__glewUniform4ivARB, nullptr);
+    seam.set(__glewUniformMatrix2fvARB, nullptr);
+    seam.set(__glewUniformMatrix3fvARB, nullptr);
+    seam.set(__glewUniformMatrix4fvARB, nullptr);
+    seam.set(__glewGetObjectParameterivARB, nullptr);
+    seam.set(__glewGetInfoLogARB, nullptr);
+    seam.set(__glewDeleteObjectARB, nullptr);
+    useCoreShaderObjectEntryPoints();
+    ASSERT_NE(__glewUseProgramObjectARB, nullptr);
+    const size_t shadersBefore = gShaders.size();
+
+    HighLevelGpuProgramPtr vs = program("core.vert", GPT_VERTEX_PROGRAM, kPassVS);
+    HighLevelGpuProgramPtr fs = program("core.frag", GPT_FRAGMENT_PROGRAM,
+                                        "uniform vec4 c; void main() { gl_FragColor = c; }\n");
+    GpuProgramParametersSharedPtr params = fs->createParameters();
+    params->setNamedConstant("c", Vector4(0, 1, 0, 1));
+    drawWith(vs, fs, params);
+    EXPECT_TRUE(looks(centre(), 0, 255, 0));
+    EXPECT_EQ(gShaders.size(), shadersBefore + 2);
+
+    // The calls that take any object tell shaders and programs apart: a compile error's
+    // log comes from the shader, a link error's from the program.
+    HighLevelGpuProgramPtr bad = program("core bad.frag", GPT_FRAGMENT_PROGRAM, "void main() { nonsense; }\n");
+    EXPECT_NE(capture([&] { bad->load(); }).find("nonsense"), String::npos);
+    EXPECT_FALSE(glIsShader(gShaders.back()));
+    HighLevelGpuProgramPtr needy = program("core needy.frag", GPT_FRAGMENT_PROGRAM,
+                                           "varying vec4 v; void main() { gl_FragColor = v; }\n");
+    bind(vs);
+    bind(needy);
+    EXPECT_NE(capture([&] { links().getActiveLinkProgram(); }).find("Error linking GLSL Program Object"),
+              String::npos);
+    removeAll();
+    for (GLhandleARB p : gPrograms)
+        EXPECT_FALSE(glIsProgram(p));
 }

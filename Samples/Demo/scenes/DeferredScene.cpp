@@ -45,8 +45,8 @@ class DeferredScene : public DemoScene
 {
 public:
     explicit DeferredScene(RenderSystem* rs)
-        : mRs(rs), mKnot(makeKnot()), mBall(makeSphere(0.7f)), mLeft(makePanel(-0.98f, -0.02f)),
-          mRight(makePanel(0.02f, 0.98f))
+        : mRs(rs), mKnot(makeKnot()), mBall(makeSphere(0.7f)), mLeft(makeScreenPanel(-0.98f, -0.02f)),
+          mRight(makeScreenPanel(0.02f, 0.98f))
     {
         static const char* const names[2] = {"gbuffer colour", "gbuffer normal"};
         mTarget = mRs->createMultiRenderTarget("gbuffer");
@@ -144,16 +144,6 @@ private:
             mRs->_render(panels[i]->op());
         }
         mRs->_disableTextureUnitsFrom(0);
-    }
-
-    /// A panel from x0 to x1 across the window, as tall as a 4:3 picture of that width on a 4:3 window.
-    static Mesh makePanel(float x0, float x1)
-    {
-        const float h = (x1 - x0) / 2;
-        const Vector3 corner[4] = {Vector3(x0, -h, 0), Vector3(x1, -h, 0), Vector3(x1, h, 0), Vector3(x0, h, 0)};
-        const Vector3 uv[4] = {Vector3(0, 1, 0), Vector3(1, 1, 0), Vector3(1, 0, 0), Vector3(0, 0, 0)};
-        const float none[4][2] = {};
-        return makeQuad(corner, uv, none, rgba(1, 1, 1), 1);
     }
 
     RenderSystem* mRs;

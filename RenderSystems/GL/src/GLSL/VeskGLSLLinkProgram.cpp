@@ -92,6 +92,8 @@ void GLSLLinkProgram::setTransformFeedbackVaryings(const StringVector& varyings,
         mLinkFailed = false;
         mUniformReferencesBuilt = false;
         mUniformReferences.clear();
+        for (GLUniformReferenceList& stage : mStageReferences)
+            stage.clear();
         mValidAttributes.clear();
     }
 }
@@ -180,6 +182,8 @@ void GLSLLinkProgram::buildGLUniformReferences()
     const GpuConstantDefinitionMap* fragmentMap =
         mFragmentProgram ? &mFragmentProgram->getGLSLProgram()->getConstantDefinitions().map : 0;
     GLSLLinkProgramManager::extractUniforms(mGLHandle, vertexMap, geometryMap, fragmentMap, mUniformReferences);
+    for (const GLUniformReference& ref : mUniformReferences)
+        mStageReferences[ref.sourceType].push_back(ref);
     mUniformReferencesBuilt = true;
 }
 
@@ -207,14 +211,12 @@ GLuint GLSLLinkProgram::getAttributeIndex(VertexElementSemantic semantic, uint32
 void GLSLLinkProgram::updateUniforms(const GpuProgramParametersSharedPtr& params, uint16 mask,
                                      GpuProgramType sourceType)
 {
-    if (!params)
+    if (!params || static_cast<unsigned>(sourceType) > 2)
         return;
     const size_t floats = params->getFloatConstantList().size();
     const size_t ints = params->getIntConstantList().size();
-    for (const GLUniformReference& ref : mUniformReferences)
+    for (const GLUniformReference& ref : mStageReferences[sourceType])
     {
-        if (ref.sourceType != sourceType)
-            continue;
         const GpuConstantDefinition* def = ref.definition;
         if (!(def->variability & mask))
             continue;

@@ -76,6 +76,9 @@ private:
 
     GLSLLinkProgramManager& mManager;
     GLUniformReferenceList mUniformReferences;
+    /// The same references by the stage that feeds them (vertex, fragment, geometry), so an
+    /// upload walks only its own.
+    GLUniformReferenceList mStageReferences[3];
     GLSLGpuProgram* mVertexProgram;
     GLSLGpuProgram* mGeometryProgram;
     GLSLGpuProgram* mFragmentProgram;
