@@ -109,7 +109,7 @@ TEST(MesaCapabilities, BringUpReportsWhatTheDriverOffers)
         {"geometry programs", caps.hasCapability(CAP_GEOMETRY_PROGRAM),
          GLEW_EXT_geometry_shader4 || GLEW_VERSION_3_2},
         {"render to vertex buffer", caps.hasCapability(CAP_HWRENDER_TO_VERTEX_BUFFER),
-         GLEW_NV_transform_feedback != 0},
+         GLEW_NV_transform_feedback || GLEW_VERSION_3_0 || GLEW_EXT_transform_feedback},
         {"alpha to coverage", caps.hasCapability(CAP_ALPHA_TO_COVERAGE), true},
         {"hardware stencil", caps.hasCapability(CAP_HWSTENCIL), integer(GL_STENCIL_BITS) != 0},
         {"GL word relevant", caps.isCategoryRelevant(CAPS_CATEGORY_GL), true},

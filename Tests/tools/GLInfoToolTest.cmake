@@ -49,10 +49,11 @@ string(REGEX MATCH "^[0-9]+\\.[0-9]+" glMajorMinor "${version}")
 if(NOT driverVersion MATCHES "^${glMajorMinor}\\.")
   message(FATAL_ERROR "driver version ${driverVersion} does not follow GL version ${version}")
 endif()
-# llvmpipe: buffer objects and FBOs, so the best strategies; ARB and GLSL programs.
+# llvmpipe: buffer objects and FBOs, so the best strategies; ARB and GLSL programs;
+# render to vertex buffer through GL 3.0 transform feedback.
 expect_json("${json}" ON capabilities "Vertex buffer objects")
 expect_json("${json}" ON capabilities "Frame buffer objects")
-expect_json("${json}" OFF capabilities "Render to vertex buffer")
+expect_json("${json}" ON capabilities "Render to vertex buffer")
 expect_json("${json}" "FBO" options "RTT Preferred Mode" value)
 expect_strategy("${json}" "^GL: Hardware buffers: GL buffer objects$")
 expect_strategy("${json}" "^GL: Render to texture: frame buffer objects")

@@ -63,6 +63,8 @@ public:
     HardwareIndexBufferSharedPtr createIndexBuffer(HardwareIndexBuffer::IndexType itype, size_t numIndexes,
                                                    HardwareBuffer::Usage usage,
                                                    bool useShadowBuffer = false) override;
+    /// Raises RenderingAPIException: system memory cannot capture what the GPU emits.
+    RenderToVertexBufferSharedPtr createRenderToVertexBuffer() override;
 };
 
 /// The buffer-manager singleton over a system-memory manager that it owns.

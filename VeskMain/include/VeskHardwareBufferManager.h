@@ -7,8 +7,10 @@
 
 namespace Vesk {
 
+class RenderToVertexBuffer;
 class VertexBufferBinding;
 class VertexDeclaration;
+typedef std::shared_ptr<RenderToVertexBuffer> RenderToVertexBufferSharedPtr;
 
 /// Holder of a temporary vertex buffer copy, told when the copy is taken back.
 class _VeskExport HardwareBufferLicensee
@@ -47,6 +49,8 @@ public:
     virtual HardwareIndexBufferSharedPtr createIndexBuffer(HardwareIndexBuffer::IndexType itype,
                                                            size_t numIndexes, HardwareBuffer::Usage usage,
                                                            bool useShadowBuffer = false) = 0;
+    /// Geometry captured from the GPU; managers of devices that cannot raise RenderingAPIException.
+    virtual RenderToVertexBufferSharedPtr createRenderToVertexBuffer() = 0;
 
     virtual VertexDeclaration* createVertexDeclaration();
     virtual void destroyVertexDeclaration(VertexDeclaration* decl);
@@ -135,6 +139,7 @@ public:
     HardwareIndexBufferSharedPtr createIndexBuffer(HardwareIndexBuffer::IndexType itype, size_t numIndexes,
                                                    HardwareBuffer::Usage usage,
                                                    bool useShadowBuffer = false) override;
+    RenderToVertexBufferSharedPtr createRenderToVertexBuffer() override;
     VertexDeclaration* createVertexDeclaration() override;
     void destroyVertexDeclaration(VertexDeclaration* decl) override;
     VertexBufferBinding* createVertexBufferBinding() override;

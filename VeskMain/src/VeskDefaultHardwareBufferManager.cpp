@@ -1,5 +1,7 @@
 #include "VeskDefaultHardwareBufferManager.h"
 
+#include "VeskException.h"
+
 #include <cstring>
 
 namespace Vesk {
@@ -107,6 +109,13 @@ HardwareIndexBufferSharedPtr DefaultHardwareBufferManagerBase::createIndexBuffer
                                                                                  HardwareBuffer::Usage usage, bool)
 {
     return HardwareIndexBufferSharedPtr(new DefaultHardwareIndexBuffer(itype, numIndexes, usage));
+}
+
+RenderToVertexBufferSharedPtr DefaultHardwareBufferManagerBase::createRenderToVertexBuffer()
+{
+    VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                "Cannot create RenderToVertexBuffer in DefaultHardwareBufferManagerBase",
+                "DefaultHardwareBufferManagerBase::createRenderToVertexBuffer");
 }
 
 DefaultHardwareBufferManager::DefaultHardwareBufferManager()

@@ -254,6 +254,11 @@ HardwareIndexBufferSharedPtr HardwareBufferManager::createIndexBuffer(HardwareIn
     return mImpl->createIndexBuffer(itype, numIndexes, usage, useShadowBuffer);
 }
 
+RenderToVertexBufferSharedPtr HardwareBufferManager::createRenderToVertexBuffer()
+{
+    return mImpl->createRenderToVertexBuffer();
+}
+
 VertexDeclaration* HardwareBufferManager::createVertexDeclaration() { return mImpl->createVertexDeclaration(); }
 void HardwareBufferManager::destroyVertexDeclaration(VertexDeclaration* decl) { mImpl->destroyVertexDeclaration(decl); }
 VertexBufferBinding* HardwareBufferManager::createVertexBufferBinding() { return mImpl->createVertexBufferBinding(); }

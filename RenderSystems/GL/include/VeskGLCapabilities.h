@@ -22,6 +22,7 @@ struct GLDriverFacts
     bool GL_1_4 = false;
     bool GL_1_5 = false;
     bool GL_2_0 = false;
+    bool GL_3_0 = false;  ///< transform feedback as core
     bool GL_3_2 = false;  ///< geometry shaders as core
 
     // Extension flags of the extension loader.
@@ -57,6 +58,7 @@ struct GLDriverFacts
     bool EXT_texture_env_dot3 = false;
     bool EXT_texture_filter_anisotropic = false;
     bool EXT_texture_lod_bias = false;
+    bool EXT_transform_feedback = false;
     bool NV_fragment_program2 = false;
     bool NV_fragment_program_option = false;
     bool NV_occlusion_query = false;

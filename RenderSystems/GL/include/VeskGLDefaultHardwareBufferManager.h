@@ -33,6 +33,8 @@ public:
     HardwareIndexBufferSharedPtr createIndexBuffer(HardwareIndexBuffer::IndexType itype, size_t numIndexes,
                                                    HardwareBuffer::Usage usage,
                                                    bool useShadowBuffer = false) override;
+    /// Raises RenderingAPIException: transform feedback writes buffer objects only.
+    RenderToVertexBufferSharedPtr createRenderToVertexBuffer() override;
 };
 
 /// The buffer-manager singleton over a system-memory manager that it owns.

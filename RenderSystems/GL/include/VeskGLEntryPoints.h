@@ -20,6 +20,8 @@ void useCoreBufferObjectEntryPoints();
 void useCoreOcclusionQueryEntryPoints();
 /// Points the loader's EXT frame-buffer-object entry points at the core ones.
 void useCoreFramebufferEntryPoints();
+/// Points the loader's GL 3.0 transform-feedback entry points at the EXT ones.
+void useEXTTransformFeedbackEntryPoints();
 /// Points the loader's EXT blit and multisample render-buffer entry points at the core ones.
 void useCoreFramebufferBlitEntryPoints();
 

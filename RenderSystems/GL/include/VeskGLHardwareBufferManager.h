@@ -39,6 +39,8 @@ public:
     HardwareIndexBufferSharedPtr createIndexBuffer(HardwareIndexBuffer::IndexType itype, size_t numIndexes,
                                                    HardwareBuffer::Usage usage,
                                                    bool useShadowBuffer = false) override;
+    /// A GLRenderToVertexBuffer (transform feedback into GL buffer objects).
+    RenderToVertexBufferSharedPtr createRenderToVertexBuffer() override;
 
     /// Host buffer usage to GL buffer usage.
     static GLenum getGLUsage(unsigned int usage);

@@ -60,6 +60,7 @@ GLDriverFacts gatherGLDriverFacts(GLSupport& support)
     f.GL_1_4 = GLEW_VERSION_1_4;
     f.GL_1_5 = GLEW_VERSION_1_5;
     f.GL_2_0 = GLEW_VERSION_2_0;
+    f.GL_3_0 = GLEW_VERSION_3_0;
     f.GL_3_2 = GLEW_VERSION_3_2;
 
     f.ARB_draw_buffers = GLEW_ARB_draw_buffers;
@@ -94,6 +95,7 @@ GLDriverFacts gatherGLDriverFacts(GLSupport& support)
     f.EXT_texture_env_dot3 = GLEW_EXT_texture_env_dot3;
     f.EXT_texture_filter_anisotropic = GLEW_EXT_texture_filter_anisotropic;
     f.EXT_texture_lod_bias = GLEW_EXT_texture_lod_bias;
+    f.EXT_transform_feedback = GLEW_EXT_transform_feedback;
     f.NV_fragment_program2 = GLEW_NV_fragment_program2;
     f.NV_fragment_program_option = GLEW_NV_fragment_program_option;
     f.NV_occlusion_query = GLEW_NV_occlusion_query;
@@ -298,7 +300,8 @@ void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
             rsc.setGeometryProgramConstantBoolCount(0);
             rsc.setGeometryProgramNumOutputVertices(f.maxGeometryOutputVertices);
         }
-        if (f.GL_2_0 && f.NV_transform_feedback)
+        // NV transform feedback, or GL 3.0 / EXT transform feedback of GLSL outputs.
+        if (f.GL_2_0 && (f.NV_transform_feedback || f.GL_3_0 || f.EXT_transform_feedback))
             rsc.setCapability(CAP_HWRENDER_TO_VERTEX_BUFFER);
     }
 

@@ -1,5 +1,7 @@
 #include "VeskGLDefaultHardwareBufferManager.h"
 
+#include "VeskException.h"
+
 namespace Vesk {
 
 HardwareVertexBufferSharedPtr GLDefaultHardwareBufferManagerBase::createVertexBuffer(size_t vertexSize,
@@ -18,6 +20,13 @@ HardwareIndexBufferSharedPtr GLDefaultHardwareBufferManagerBase::createIndexBuff
     HardwareIndexBuffer::IndexType itype, size_t numIndexes, HardwareBuffer::Usage usage, bool)
 {
     return HardwareIndexBufferSharedPtr(new GLDefaultHardwareIndexBuffer(itype, numIndexes, usage));
+}
+
+RenderToVertexBufferSharedPtr GLDefaultHardwareBufferManagerBase::createRenderToVertexBuffer()
+{
+    VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                "Cannot create RenderToVertexBuffer in GLDefaultHardwareBufferManagerBase",
+                "GLDefaultHardwareBufferManagerBase::createRenderToVertexBuffer");
 }
 
 GLDefaultHardwareBufferManager::GLDefaultHardwareBufferManager()

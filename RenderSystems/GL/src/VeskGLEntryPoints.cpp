@@ -133,6 +133,22 @@ void useCoreFramebufferBlitEntryPoints()
     redirect(__glewRenderbufferStorageMultisampleEXT, __glewRenderbufferStorageMultisample);
 }
 
+void useEXTTransformFeedbackEntryPoints()
+{
+    // Requires GL_EXT_transform_feedback: the GL 3.0 calls under their EXT names.
+    redirect(__glewBeginTransformFeedback, __glewBeginTransformFeedbackEXT);
+    // Requires GL_EXT_transform_feedback.
+    redirect(__glewEndTransformFeedback, __glewEndTransformFeedbackEXT);
+    // Requires GL_EXT_transform_feedback.
+    redirect(__glewBindBufferBase, __glewBindBufferBaseEXT);
+    // Requires GL_EXT_transform_feedback.
+    redirect(__glewBindBufferRange, __glewBindBufferRangeEXT);
+    // Requires GL_EXT_transform_feedback.
+    redirect(__glewTransformFeedbackVaryings, __glewTransformFeedbackVaryingsEXT);
+    // Requires GL_EXT_transform_feedback.
+    redirect(__glewGetTransformFeedbackVarying, __glewGetTransformFeedbackVaryingEXT);
+}
+
 void chooseGLEntryPoints(const RenderSystemCapabilities& caps, int renderToTextureMode)
 {
     // Buffer objects in core GL 1.5 without the ARB extension.
@@ -155,6 +171,11 @@ void chooseGLEntryPoints(const RenderSystemCapabilities& caps, int renderToTextu
     if (!(GLEW_EXT_framebuffer_blit && GLEW_EXT_framebuffer_multisample) &&
         (GLEW_ARB_framebuffer_object || GLEW_VERSION_3_0))
         useCoreFramebufferBlitEntryPoints();
+
+    // Render to vertex buffer calls the GL 3.0 names; a driver with only the EXT extension
+    // answers under the EXT ones (NV transform feedback has entry points of its own).
+    if (caps.hasCapability(CAP_HWRENDER_TO_VERTEX_BUFFER) && !GLEW_VERSION_3_0 && GLEW_EXT_transform_feedback)
+        useEXTTransformFeedbackEntryPoints();
 
     if (renderToTextureMode == 0 && caps.hasCapability(CAP_FBO))
     {

@@ -1,6 +1,7 @@
 #include "VeskGLHardwareBufferManager.h"
 
 #include "VeskGLHardwareIndexBuffer.h"
+#include "VeskGLRenderToVertexBuffer.h"
 #include "VeskGLHardwareVertexBuffer.h"
 #include "VeskRenderSystem.h"
 #include "VeskRoot.h"
@@ -122,6 +123,11 @@ HardwareIndexBufferSharedPtr GLHardwareBufferManagerBase::createIndexBuffer(Hard
     GLHardwareIndexBuffer* buf = new GLHardwareIndexBuffer(this, itype, numIndexes, usage, useShadowBuffer);
     mIndexBuffers.insert(buf);
     return HardwareIndexBufferSharedPtr(buf);
+}
+
+RenderToVertexBufferSharedPtr GLHardwareBufferManagerBase::createRenderToVertexBuffer()
+{
+    return RenderToVertexBufferSharedPtr(new GLRenderToVertexBuffer());
 }
 
 GLenum GLHardwareBufferManagerBase::getGLUsage(unsigned int usage)

@@ -26,6 +26,7 @@ std::unique_ptr<DemoScene> makeRippledPictureScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makePaletteLookupScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeGLSLScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeDeferredScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makeParticleScene(Vesk::RenderSystem* rs);
 
 const std::vector<DemoSceneEntry>& demoScenes()
 {
@@ -38,6 +39,7 @@ const std::vector<DemoSceneEntry>& demoScenes()
         {"ps11", "VeskDemo-ps11.png", makePaletteLookupScene},
         {"glsl", "VeskDemo-glsl.png", makeGLSLScene},
         {"deferred", "VeskDemo-deferred.png", makeDeferredScene},
+        {"particles", "VeskDemo-particles.png", makeParticleScene},
     };
     return scenes;
 }
