@@ -11,6 +11,7 @@
 // Usage: ProgramBindBench [--quick]   (needs DISPLAY; --quick runs few frames, for callgrind)
 
 #include "VeskBench.h"
+#include "VeskBenchQuad.h"
 
 #include "VeskGpuProgramManager.h"
 #include "VeskHardwareBufferManager.h"
@@ -92,22 +93,6 @@ public:
             }
         }
 
-        mQuad.vertexDeclaration->addElement(0, 0, VET_FLOAT3, VES_POSITION);
-        const float corners[12] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
-        const uint16 idx[6] = {0, 1, 2, 0, 2, 3};
-        HardwareVertexBufferSharedPtr vb = HardwareBufferManager::getSingleton().createVertexBuffer(
-            12, 4, HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-        vb->writeData(0, sizeof(corners), corners);
-        mQuad.vertexBufferBinding->setBinding(0, vb);
-        mQuad.vertexCount = 4;
-        mQuadIndexes.indexBuffer = HardwareBufferManager::getSingleton().createIndexBuffer(
-            HardwareIndexBuffer::IT_16BIT, 6, HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-        mQuadIndexes.indexBuffer->writeData(0, sizeof(idx), idx);
-        mQuadIndexes.indexCount = 6;
-        mOp.vertexData = &mQuad;
-        mOp.indexData = &mQuadIndexes;
-        mOp.useIndexes = true;
-        mOp.operationType = RenderOperation::OT_TRIANGLE_LIST;
     }
 
     ~ProgramBindBenchmark()
@@ -130,7 +115,7 @@ public:
             mRs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, c.vertex, GPV_ALL);
             mRs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, c.fragment, GPV_ALL);
             if (draw)
-                mRs->_render(mOp);
+                mRs->_render(mQuad.op);
         }
         mRs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
         mRs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
@@ -159,7 +144,7 @@ public:
                     glProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, r, c.rawVertex[r]);
             glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 0, c.rawFragment);
             if (draw)
-                mRs->_render(mOp);
+                mRs->_render(mQuad.op);
         }
         // Back to the state the engine left, so that both paths start alike.
         glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
@@ -206,9 +191,7 @@ private:
     GpuProgramPtr mVertex[2], mFragment[2];
     GLuint mVertexId[2], mFragmentId[2];
     std::map<int, DrawConstants> mConstants;
-    VertexData mQuad;
-    IndexData mQuadIndexes;
-    RenderOperation mOp;
+    IndexedQuad mQuad;
 };
 
 String callDifferences(const std::map<std::string, unsigned long>& a, const std::map<std::string, unsigned long>& b)
@@ -227,26 +210,6 @@ String callDifferences(const std::map<std::string, unsigned long>& a, const std:
             out += line;
         }
     return out.empty() ? String(" none") : out;
-}
-
-std::map<std::string, unsigned long> callsOf(const std::function<void()>& f)
-{
-    GLCalls::reset();
-    GLCalls::setCounting(true);
-    f();
-    GLCalls::setCounting(false);
-    std::map<std::string, unsigned long> per;
-    for (const auto& c : GLCalls::perFunction())
-        per[c.first] = c.second;
-    return per;
-}
-
-unsigned long sum(const std::map<std::string, unsigned long>& m)
-{
-    unsigned long n = 0;
-    for (const auto& kv : m)
-        n += kv.second;
-    return n;
 }
 
 }
@@ -294,9 +257,9 @@ int main(int argc, char** argv)
         auto t = medianPairNs(5, runs, [&] { b.engineFrame(draw); }, [&] { b.rawFrame(draw); });
         report.add(caseName, "ms/frame", t.first / 1e6, t.second / 1e6);
         report.add(caseName, "ns/draw", t.first / n, t.second / n);
-        const auto vCalls = callsOf([&] { b.engineFrame(draw); });
-        const auto rCalls = callsOf([&] { b.rawFrame(draw); });
-        report.add(caseName, "GL calls/frame", double(sum(vCalls)), double(sum(rCalls)));
+        const auto vCalls = GLCalls::callsByFunction([&] { b.engineFrame(draw); });
+        const auto rCalls = GLCalls::callsByFunction([&] { b.rawFrame(draw); });
+        report.add(caseName, "GL calls/frame", double(GLCalls::sum(vCalls)), double(GLCalls::sum(rCalls)));
         if (!draw)
         {
             auto same = medianPairNs(5, runs, [&] { b.engineFrame(false); }, [&] { b.rawFrame(false, true); });

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,7 +78,28 @@ void reset();
 unsigned long total();
 /// Calls per function since the last reset, the most frequent first.
 std::vector<std::pair<std::string, unsigned long>> perFunction();
+/// The GL calls f makes, by function name.
+template <typename F> std::map<std::string, unsigned long> callsByFunction(F&& f)
+{
+    reset();
+    setCounting(true);
+    f();
+    setCounting(false);
+    std::map<std::string, unsigned long> per;
+    for (const auto& c : perFunction())
+        per[c.first] = c.second;
+    return per;
 }
+/// The number of calls in such a map.
+inline unsigned long sum(const std::map<std::string, unsigned long>& calls)
+{
+    unsigned long n = 0;
+    for (const auto& kv : calls)
+        n += kv.second;
+    return n;
+}
+}
+
 template <typename F> unsigned long countGLCalls(F&& f)
 {
     GLCalls::reset();

@@ -149,7 +149,15 @@
     X(ProgramLocalParameter4fvARB, PFNGLPROGRAMLOCALPARAMETER4FVARBPROC)                                   \
     X(ProgramLocalParameters4fvEXT, PFNGLPROGRAMLOCALPARAMETERS4FVEXTPROC)                                 \
     X(ProgramStringARB, PFNGLPROGRAMSTRINGARBPROC)                                                         \
-    X(GetProgramivARB, PFNGLGETPROGRAMIVARBPROC)
+    X(GetProgramivARB, PFNGLGETPROGRAMIVARBPROC)                                                           \
+    X(UseProgramObjectARB, PFNGLUSEPROGRAMOBJECTARBPROC)                                                   \
+    X(UseProgram, PFNGLUSEPROGRAMPROC)                                                                     \
+    X(Uniform1fvARB, PFNGLUNIFORM1FVARBPROC)                                                               \
+    X(Uniform4fvARB, PFNGLUNIFORM4FVARBPROC)                                                               \
+    X(Uniform4fv, PFNGLUNIFORM4FVPROC)                                                                     \
+    X(Uniform1ivARB, PFNGLUNIFORM1IVARBPROC)                                                               \
+    X(UniformMatrix4fvARB, PFNGLUNIFORMMATRIX4FVARBPROC)                                                   \
+    X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)
 
 namespace {
 

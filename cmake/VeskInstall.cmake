@@ -18,7 +18,7 @@ set(VESK_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vesk)
 if(NOT WIN32)
   file(RELATIVE_PATH _vesk_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
   file(RELATIVE_PATH _vesk_plugin_to_lib "/${VESK_INSTALL_PLUGINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-  set_target_properties(vesk-gl-info PROPERTIES INSTALL_RPATH "\$ORIGIN/${_vesk_bin_to_lib}")
+  set_target_properties(vesk-gl-info vesk-glslpp vesk-ps1x PROPERTIES INSTALL_RPATH "\$ORIGIN/${_vesk_bin_to_lib}")
   set_target_properties(RenderSystem_GL PROPERTIES INSTALL_RPATH "\$ORIGIN/${_vesk_plugin_to_lib}")
 endif()
 
@@ -36,7 +36,7 @@ install(TARGETS VeskMain EXPORT VeskTargets
 install(TARGETS RenderSystem_GL EXPORT VeskTargets
   LIBRARY DESTINATION ${VESK_INSTALL_PLUGINDIR}
   RUNTIME DESTINATION ${VESK_INSTALL_PLUGINDIR})
-install(TARGETS vesk-gl-info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vesk-gl-info vesk-glslpp vesk-ps1x RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/VeskMain/include/ DESTINATION ${VESK_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
 if(WIN32 AND _vesk_glew_dll)

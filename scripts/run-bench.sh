@@ -19,7 +19,7 @@ out="$PWD/build/release/bench-results"
 rm -rf "$out"; mkdir -p "$out"
 # Every program in bench/ runs here: in wall-time mode, and (all but the texture upload, whose
 # 16 MiB copies would take minutes under valgrind) with --quick under callgrind.
-benches=(BufferLockBench DrawBench FrameBench ProgramBindBench StartupBench TextureUploadBench PS1xCompileBench GLSLPreprocessorBench)
+benches=(BufferLockBench DrawBench FrameBench ProgramBindBench GLSLProgramBench StartupBench TextureUploadBench PS1xCompileBench GLSLPreprocessorBench)
 wall_only=" TextureUploadBench "
 cd build/release/bin
 for b in "${benches[@]}"; do

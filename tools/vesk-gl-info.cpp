@@ -117,18 +117,13 @@ Arguments parseArguments(int argc, char** argv)
     return a;
 }
 
+#if !defined(_WIN32)
 /// The directory this program was started from, with a trailing separator.
 String programDirectory()
 {
-#if defined(_WIN32)
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(NULL, path, MAX_PATH);
-    String p(path, n < MAX_PATH ? n : 0);
-#else
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
     String p(path, n > 0 ? static_cast<size_t>(n) : 0);
-#endif
     const size_t sep = p.find_last_of("/\\");
     return sep == String::npos ? String() : p.substr(0, sep + 1);
 }
@@ -140,6 +135,7 @@ bool fileExists(const String& path)
         std::fclose(f);
     return f != 0;
 }
+#endif
 
 String join(const StringVector& items, const char* separator)
 {

@@ -205,6 +205,17 @@ inline Mesh makeQuad(const Vector3 (&corner)[4], const Vector3 (&uv0)[4], const 
     return Mesh(verts, idx);
 }
 
+/** A panel from x0 to x1 across the window in clip space, as tall as a 4:3 picture of that
+    width on a 4:3 window, with a render texture's top row at its top. */
+inline Mesh makeScreenPanel(float x0, float x1)
+{
+    const float h = (x1 - x0) / 2;
+    const Vector3 corner[4] = {Vector3(x0, -h, 0), Vector3(x1, -h, 0), Vector3(x1, h, 0), Vector3(x0, h, 0)};
+    const Vector3 uv[4] = {Vector3(0, 1, 0), Vector3(1, 1, 0), Vector3(1, 0, 0), Vector3(0, 0, 0)};
+    const float none[4][2] = {};
+    return makeQuad(corner, uv, none, rgba(1, 1, 1), 1);
+}
+
 inline Matrix4 rotation(float yaw, float pitch)
 {
     float cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);

@@ -6,6 +6,7 @@
 
 #include "VeskDriverSeam.h"
 #include "VeskTestMedia.h"
+#include "VeskTestQuad.h"
 
 #include "VeskException.h"
 #include "VeskGLGpuProgram.h"
@@ -24,6 +25,7 @@
 
 using namespace Vesk;
 using VeskTest::Engine;
+using VeskTest::Quad;
 using VeskTest::RGB;
 
 namespace {
@@ -38,45 +40,6 @@ const char* kConstantColourFP = "!!ARBfp1.0\n"
                                 "PARAM colour = program.local[0];\n"
                                 "MOV result.color, colour;\n"
                                 "END\n";
-
-/// A quad over part of clip space, with optional generic attributes per corner.
-struct Quad
-{
-    std::unique_ptr<VertexData> vertices;
-    RenderOperation op;
-
-    /// `extra` semantics get 4 floats each, the same at every corner.
-    Quad(float x0, float y0, float x1, float y1,
-         const std::vector<std::pair<VertexElementSemantic, Vector4>>& extra = {})
-        : vertices(new VertexData())
-    {
-        VertexDeclaration* decl = vertices->vertexDeclaration;
-        decl->addElement(0, 0, VET_FLOAT3, VES_POSITION);
-        size_t offset = 12;
-        for (const auto& e : extra)
-        {
-            decl->addElement(0, offset, VET_FLOAT4, e.first);
-            offset += 16;
-        }
-        const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-        std::vector<float> data;
-        for (const auto& c : corners)
-        {
-            data.insert(data.end(), {c[0], c[1], 0.0f});
-            for (const auto& e : extra)
-                data.insert(data.end(), {e.second.x, e.second.y, e.second.z, e.second.w});
-        }
-        HardwareVertexBufferSharedPtr vb = HardwareBufferManager::getSingleton().createVertexBuffer(
-            offset, 4, HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-        vb->writeData(0, data.size() * sizeof(float), data.data());
-        vertices->vertexBufferBinding->setBinding(0, vb);
-        vertices->vertexStart = 0;
-        vertices->vertexCount = 4;
-        op.vertexData = vertices.get();
-        op.operationType = RenderOperation::OT_TRIANGLE_FAN;
-        op.useIndexes = false;
-    }
-};
 
 String loadError(const GpuProgramPtr& p)
 {

@@ -106,7 +106,8 @@ TEST(MesaCapabilities, BringUpReportsWhatTheDriverOffers)
         {"anisotropy", caps.hasCapability(CAP_ANISOTROPY), true},
         {"automatic mipmaps", caps.hasCapability(CAP_AUTOMIPMAP), true},
         {"vertex texture fetch", caps.hasCapability(CAP_VERTEX_TEXTURE_FETCH), true},
-        {"geometry programs", caps.hasCapability(CAP_GEOMETRY_PROGRAM), GLEW_EXT_geometry_shader4 != 0},
+        {"geometry programs", caps.hasCapability(CAP_GEOMETRY_PROGRAM),
+         GLEW_EXT_geometry_shader4 || GLEW_VERSION_3_2},
         {"render to vertex buffer", caps.hasCapability(CAP_HWRENDER_TO_VERTEX_BUFFER),
          GLEW_NV_transform_feedback != 0},
         {"alpha to coverage", caps.hasCapability(CAP_ALPHA_TO_COVERAGE), true},
@@ -147,9 +148,9 @@ TEST(MesaCapabilities, BringUpReportsWhatTheDriverOffers)
     for (size_t i = 0; i < e.log->texts().size() && probed < 0; ++i)
         if (startsWith(e.log->texts()[i], kValidFBOTargetsPrefix))
             probed = static_cast<int>(i);
-    // The GLSL profile alone registers no factory, so nothing claims GLSL support yet.
-    EXPECT_LT(glsl, 0);
-    EXPECT_GE(fbo, 0);
+    // The GLSL factory comes before the render-to-texture manager.
+    EXPECT_GE(glsl, 0);
+    EXPECT_GT(fbo, glsl);
     EXPECT_GT(probed, fbo) << "the frame buffer object manager probes the formats after saying it is used";
     EXPECT_GT(logged, probed);
     EXPECT_GT(buffers, logged);

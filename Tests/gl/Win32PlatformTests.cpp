@@ -528,7 +528,9 @@ TEST_F(Win32Platform, PBufferOfEachComponentType)
         ASSERT_TRUE(pb) << error;
         // Wine advertises float pixel formats but has none: those types get the 8-bit format.
         if (e.log->contains(" Win32PBuffer::No pixel format with " + c.channels + "; using bits=8 float=false"))
+        {
             EXPECT_NE(c.type, PCT_BYTE) << "8-bit PBuffers are always there";
+        }
         ++made;
         EXPECT_EQ(pb->getWidth(), 64u);
         EXPECT_EQ(pb->getHeight(), 32u);

@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix, builds a tiny application against the
 # installed package in a directory of its own (nothing of the source tree on its
-# paths), runs it, and runs the installed vesk-gl-info.
+# paths), runs it, and runs the installed tools.
 #   cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DAPP_SOURCE=<Tests/install/app>
 #         -DGENERATOR=<generator> -DCXX=<compiler> [-DTOOLCHAIN=<file>]
 #         -DVESK_TEST_ENV_FILE=<build>/VeskTestEnv.cmake -P InstallTest.cmake
@@ -20,15 +20,18 @@ check("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefi
 
 if(TOOLCHAIN)
   set(plugin_dir bin)
-  set(expected bin/VeskMain.dll bin/RenderSystem_GL.dll bin/glew32.dll bin/vesk-gl-info.exe)
+  set(exe .exe)
+  set(expected bin/VeskMain.dll bin/RenderSystem_GL.dll bin/glew32.dll)
   set(find_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DVesk_DIR=${prefix}/lib/cmake/Vesk)
-  set(tool ${prefix}/bin/vesk-gl-info.exe)
 else()
   set(plugin_dir lib/vesk)
-  set(expected lib/VeskMain.so lib/vesk/RenderSystem_GL.so bin/vesk-gl-info)
+  set(exe "")
+  set(expected lib/VeskMain.so lib/vesk/RenderSystem_GL.so)
   set(find_args -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX})
-  set(tool ${prefix}/bin/vesk-gl-info)
 endif()
+foreach(tool vesk-gl-info vesk-glslpp vesk-ps1x)
+  list(APPEND expected bin/${tool}${exe})
+endforeach()
 foreach(f ${expected} include/vesk/VeskRoot.h include/vesk/VeskRenderSystem.h
           lib/cmake/Vesk/VeskConfig.cmake lib/cmake/Vesk/VeskConfigVersion.cmake lib/cmake/Vesk/VeskTargets.cmake)
   if(NOT EXISTS ${prefix}/${f})
@@ -61,10 +64,25 @@ check("running the application" ${CMAKE_COMMAND} -E chdir ${WORK_DIR}/app-build
       ${CMAKE_COMMAND} -E env ${VESK_TEST_ENV} ${VESK_EMULATOR} ${app} ${app_args})
 message(STATUS "${last_output}")
 check("running the installed vesk-gl-info" ${CMAKE_COMMAND} -E chdir ${WORK_DIR}
-      ${CMAKE_COMMAND} -E env ${VESK_TEST_ENV} ${VESK_EMULATOR} ${tool} --json)
+      ${CMAKE_COMMAND} -E env ${VESK_TEST_ENV} ${VESK_EMULATOR} ${prefix}/bin/vesk-gl-info${exe} --json)
 string(JSON name GET "${last_output}" renderSystem)
 if(NOT name STREQUAL "OpenGL Rendering Subsystem")
   message(FATAL_ERROR "installed vesk-gl-info: ${last_output}")
+endif()
+
+# The other two tools run on their own from the prefix, no GL needed: each must start
+# (find the engine library and GLEW there) and do its one job on a small file.
+file(WRITE ${WORK_DIR}/tool.frag "#define LIT 1\n#if LIT\nvoid main() {}\n#endif\n")
+check("running the installed vesk-glslpp" ${CMAKE_COMMAND} -E chdir ${WORK_DIR}
+      ${CMAKE_COMMAND} -E env ${VESK_TEST_ENV} ${VESK_EMULATOR} ${prefix}/bin/vesk-glslpp${exe} tool.frag)
+if(NOT last_output MATCHES "void main\\(\\) {}" OR last_output MATCHES "#if")
+  message(FATAL_ERROR "installed vesk-glslpp: ${last_output}")
+endif()
+file(WRITE ${WORK_DIR}/tool.ps11 "ps.1.1\nmov r0, v0\n")
+check("running the installed vesk-ps1x" ${CMAKE_COMMAND} -E chdir ${WORK_DIR}
+      ${CMAKE_COMMAND} -E env ${VESK_TEST_ENV} ${VESK_EMULATOR} ${prefix}/bin/vesk-ps1x${exe} tool.ps11)
+if(last_output STREQUAL "")
+  message(FATAL_ERROR "installed vesk-ps1x printed nothing")
 endif()
 
 file(REMOVE_RECURSE ${WORK_DIR})

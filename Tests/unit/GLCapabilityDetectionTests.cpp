@@ -446,3 +446,21 @@ TEST(StrategyLog, SaysWhichPathEachChoiceTook)
     EXPECT_EQ(describeGLStrategies(caps, 0, GLRTTChoice{GLRTT_PBUFFER, false})[1],
               "GL: Render to texture: PBuffers (no frame buffer objects)");
 }
+
+TEST(CapabilityDetection, GeometryShadersFromCoreGL32WithoutTheExtension)
+{
+    GLDriverFacts f = gl20();
+    f.GL_3_2 = true;
+    f.maxGeometryUniformComponents = 1024;
+    f.maxGeometryOutputVertices = 256;
+    RenderSystemCapabilities caps = detect(f);
+    EXPECT_TRUE(caps.hasCapability(CAP_GEOMETRY_PROGRAM));
+    EXPECT_EQ(caps.getGeometryProgramNumOutputVertices(), 256);
+    EXPECT_EQ(caps.getGeometryProgramConstantFloatCount(), 1024);
+    // The assembly geometry profiles belong to the extension.
+    EXPECT_EQ(caps.getSupportedShaderProfiles(), (RenderSystemCapabilities::ShaderProfiles{"glsl"}));
+
+    f.GL_2_0 = false;  // GL 3.2 without GL 2.0 is no real driver; GLSL and its geometry stay off
+    f.ARB_shading_language_100 = f.ARB_shader_objects = f.ARB_fragment_shader = f.ARB_vertex_shader = false;
+    EXPECT_FALSE(detect(f).hasCapability(CAP_GEOMETRY_PROGRAM));
+}

@@ -286,3 +286,27 @@ TEST(GLGpuProgram, TheLineAProgramFailedAt)
     EXPECT_EQ(sourceLine(src, 4), "END");
     EXPECT_EQ(sourceLine(src, 5), "");
 }
+
+TEST(GLGpuProgram, AFailedLoadQuotesTheLineOnlyWhenItIsInTheSource)
+{
+    const String src = "!!ARBfp1.0\nFOO result.color;\r\nEND";
+    struct Row
+    {
+        GLint position;
+        const char* error;
+        const char* tail;  // how the message ends
+    } rows[] = {
+        {12, "syntax error\n", "syntax error\nsource line 2: FOO result.color;"},  // no doubled break
+        {12, "syntax error", "syntax error\nsource line 2: FOO result.color;"},
+        {6, "line 3, char 1: bad", "bad\nsource line 3: END"},
+        {6, "line 4, char 1: bad", "Line 6:\nline 4, char 1: bad"},                // beyond the end: no quote
+        {-1, "", "Line -1:\n"},
+    };
+    for (const Row& r : rows)
+    {
+        const String message = programLoadErrorMessage("p", src, r.position, r.error);
+        const String tail = r.tail;
+        EXPECT_TRUE(message.size() >= tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0)
+            << message;
+    }
+}

@@ -22,6 +22,7 @@ struct GLDriverFacts
     bool GL_1_4 = false;
     bool GL_1_5 = false;
     bool GL_2_0 = false;
+    bool GL_3_2 = false;  ///< geometry shaders as core
 
     // Extension flags of the extension loader.
     bool ARB_draw_buffers = false;

@@ -11,6 +11,9 @@ namespace Vesk {
     preferred mode from the options (0 for frame buffer objects). */
 void chooseGLEntryPoints(const RenderSystemCapabilities& caps, int renderToTextureMode);
 
+/** Points the loader's ARB shader-object entry points at the GL 2.0 core ones (the calls
+    that take any object choose the shader or program variant by the object). */
+void useCoreShaderObjectEntryPoints();
 /// Points the loader's ARB buffer-object entry points at the GL 1.5 core ones.
 void useCoreBufferObjectEntryPoints();
 /// Points the loader's ARB occlusion-query entry points at the GL 1.5 core ones.

@@ -123,6 +123,9 @@ private:
 size_t programErrorLine(const String& source, GLint position, const String& errorText);
 /// The text of a source line (1 = first) without its line break; empty beyond the end.
 String sourceLine(const String& source, size_t lineNumber);
+/** What a failed load reports: the driver's position and text, then the offending source
+    line when the error can be placed within the source. */
+String programLoadErrorMessage(const String& name, const String& source, GLint position, const String& errorText);
 
 /// Factory of GLArbGpuProgram for the program manager.
 GpuProgram* createGLArbGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle,

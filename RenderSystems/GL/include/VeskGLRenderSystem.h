@@ -193,6 +193,8 @@ public:
     GLContext* _getMainContext() const { return mMainContext; }
     /// The render-to-texture strategy chosen at bring-up; null while GL is not up.
     GLRTTManager* _getRTTManager() const { return mRTTManager; }
+    /// The GLSL factory made at bring-up (null without GLSL).
+    GLSLProgramFactory* _getGLSLProgramFactory() const { return mGLSLProgramFactory; }
     GLContext* _getCurrentContext() const { return mCurrentContext; }
     const std::list<GLContext*>& _getBackgroundContexts() const { return mBackgroundContexts; }
     bool isGLInitialised() const { return mGLInitialised; }

@@ -36,6 +36,9 @@ struct GLSurfaceDesc
 class GLRTTManager : public Singleton<GLRTTManager>, public AllocatedObject
 {
 public:
+    // Out of line, beside the singleton's pointer: an inline constructor would need that
+    // pointer's definition in every file constructing a manager.
+    GLRTTManager();
     virtual ~GLRTTManager();
 
     /// A render texture over the surface; the caller owns it (it hands it to the render system).

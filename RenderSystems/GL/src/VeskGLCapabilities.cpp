@@ -40,7 +40,11 @@ bool hasGLSL(const GLDriverFacts& f)
                         f.ARB_vertex_shader);
 }
 
-bool hasGeometryPrograms(const GLDriverFacts& f) { return hasGLSL(f) && f.GL_2_0 && f.EXT_geometry_shader4; }
+// GLSL geometry shaders: GL_EXT_geometry_shader4 on GL 2.0, or GL 3.2 core (today's drivers).
+bool hasGeometryPrograms(const GLDriverFacts& f)
+{
+    return hasGLSL(f) && f.GL_2_0 && (f.EXT_geometry_shader4 || f.GL_3_2);
+}
 
 bool hasDrawBuffers(const GLDriverFacts& f)
 {
@@ -56,6 +60,7 @@ GLDriverFacts gatherGLDriverFacts(GLSupport& support)
     f.GL_1_4 = GLEW_VERSION_1_4;
     f.GL_1_5 = GLEW_VERSION_1_5;
     f.GL_2_0 = GLEW_VERSION_2_0;
+    f.GL_3_2 = GLEW_VERSION_3_2;
 
     f.ARB_draw_buffers = GLEW_ARB_draw_buffers;
     f.ARB_fragment_program = GLEW_ARB_fragment_program;
@@ -119,7 +124,7 @@ GLDriverFacts gatherGLDriverFacts(GLSupport& support)
     if (f.ARB_fragment_program)
         f.maxFragmentProgramLocalParameters =
             getProgramInteger(GL_FRAGMENT_PROGRAM_ARB, GL_MAX_PROGRAM_LOCAL_PARAMETERS_ARB);
-    // Requires GL 2.0 and GL_EXT_geometry_shader4.
+    // Requires GL 2.0 and GL_EXT_geometry_shader4, or GL 3.2 (the same enums).
     if (hasGeometryPrograms(f))
     {
         f.maxGeometryUniformComponents = getInteger(GL_MAX_GEOMETRY_UNIFORM_COMPONENTS_EXT);
@@ -281,9 +286,13 @@ void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
         if (hasGeometryPrograms(f))
         {
             rsc.setCapability(CAP_GEOMETRY_PROGRAM);
-            rsc.addShaderProfile("nvgp4");
-            rsc.addShaderProfile("gpu_gp");
-            rsc.addShaderProfile("gp4gp");
+            // The assembly geometry profiles are the extension's; GL 3.2 brings GLSL ones only.
+            if (f.EXT_geometry_shader4)
+            {
+                rsc.addShaderProfile("nvgp4");
+                rsc.addShaderProfile("gpu_gp");
+                rsc.addShaderProfile("gp4gp");
+            }
             rsc.setGeometryProgramConstantFloatCount(clampToUShort(f.maxGeometryUniformComponents));
             rsc.setGeometryProgramConstantIntCount(0);
             rsc.setGeometryProgramConstantBoolCount(0);

@@ -13,6 +13,66 @@ void redirect(To& entry, From twin)
         entry = reinterpret_cast<To>(twin);
 }
 
+// GL 2.0 splits the ARB calls that take any object into shader and program variants.
+GLboolean isProgramObject(GLhandleARB obj) { return __glewIsProgram && __glewIsProgram(obj); }
+
+void GLAPIENTRY coreGetObjectParameteriv(GLhandleARB obj, GLenum pname, GLint* params)
+{
+    if (isProgramObject(obj))
+        __glewGetProgramiv(obj, pname, params);
+    else
+        __glewGetShaderiv(obj, pname, params);
+}
+
+void GLAPIENTRY coreGetInfoLog(GLhandleARB obj, GLsizei maxLength, GLsizei* length, GLcharARB* infoLog)
+{
+    if (isProgramObject(obj))
+        __glewGetProgramInfoLog(obj, maxLength, length, infoLog);
+    else
+        __glewGetShaderInfoLog(obj, maxLength, length, infoLog);
+}
+
+void GLAPIENTRY coreDeleteObject(GLhandleARB obj)
+{
+    if (isProgramObject(obj))
+        __glewDeleteProgram(obj);
+    else
+        __glewDeleteShader(obj);
+}
+
+}
+
+void useCoreShaderObjectEntryPoints()
+{
+    // Requires GL 2.0: the shader-object calls of GL_ARB_shader_objects / GL_ARB_vertex_shader under core names.
+    if (!__glewCreateShader || !__glewGetProgramiv || !__glewGetShaderiv)
+        return;
+    redirect(__glewCreateShaderObjectARB, __glewCreateShader);
+    redirect(__glewCreateProgramObjectARB, __glewCreateProgram);
+    redirect(__glewShaderSourceARB, __glewShaderSource);
+    redirect(__glewCompileShaderARB, __glewCompileShader);
+    redirect(__glewAttachObjectARB, __glewAttachShader);
+    redirect(__glewDetachObjectARB, __glewDetachShader);
+    redirect(__glewLinkProgramARB, __glewLinkProgram);
+    redirect(__glewUseProgramObjectARB, __glewUseProgram);
+    redirect(__glewBindAttribLocationARB, __glewBindAttribLocation);
+    redirect(__glewGetAttribLocationARB, __glewGetAttribLocation);
+    redirect(__glewGetActiveUniformARB, __glewGetActiveUniform);
+    redirect(__glewGetUniformLocationARB, __glewGetUniformLocation);
+    redirect(__glewUniform1fvARB, __glewUniform1fv);
+    redirect(__glewUniform2fvARB, __glewUniform2fv);
+    redirect(__glewUniform3fvARB, __glewUniform3fv);
+    redirect(__glewUniform4fvARB, __glewUniform4fv);
+    redirect(__glewUniform1ivARB, __glewUniform1iv);
+    redirect(__glewUniform2ivARB, __glewUniform2iv);
+    redirect(__glewUniform3ivARB, __glewUniform3iv);
+    redirect(__glewUniform4ivARB, __glewUniform4iv);
+    redirect(__glewUniformMatrix2fvARB, __glewUniformMatrix2fv);
+    redirect(__glewUniformMatrix3fvARB, __glewUniformMatrix3fv);
+    redirect(__glewUniformMatrix4fvARB, __glewUniformMatrix4fv);
+    __glewGetObjectParameterivARB = coreGetObjectParameteriv;
+    __glewGetInfoLogARB = coreGetInfoLog;
+    __glewDeleteObjectARB = coreDeleteObject;
 }
 
 void useCoreBufferObjectEntryPoints()
@@ -78,6 +138,10 @@ void chooseGLEntryPoints(const RenderSystemCapabilities& caps, int renderToTextu
     // Buffer objects in core GL 1.5 without the ARB extension.
     if (caps.hasCapability(CAP_GL1_5_NOVBO))
         useCoreBufferObjectEntryPoints();
+
+    // GLSL through core GL 2.0 where the driver does not list the ARB shader-object extensions.
+    if (caps.isShaderProfileSupported("glsl") && GLEW_VERSION_2_0 && !GLEW_ARB_shader_objects)
+        useCoreShaderObjectEntryPoints();
 
     // Occlusion queries in core GL 1.5 without the ARB extension.
     if (caps.hasCapability(CAP_HWOCCLUSION) && caps.hasCapability(CAP_GL1_5_NOHWOCCLUSION))

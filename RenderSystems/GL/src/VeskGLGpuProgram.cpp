@@ -240,6 +240,21 @@ String sourceLine(const String& source, size_t lineNumber)
     return text;
 }
 
+String programLoadErrorMessage(const String& name, const String& source, GLint position, const String& errorText)
+{
+    String message = "Cannot load GL vertex program " + name + ".  Line " +
+                     StringConverter::toString(static_cast<int>(position), 0, ' ') + ":\n" + errorText;
+    const size_t line = programErrorLine(source, position, errorText);
+    if (line > 0 && line <= static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1)
+    {
+        if (message.empty() || message.back() != '\n')
+            message += "\n";
+        message += "source line " + StringConverter::toString(static_cast<unsigned long>(line)) + ": " +
+                   sourceLine(source, line);
+    }
+    return message;
+}
+
 void GLArbGpuProgram::loadFromSource()
 {
     if (glGetError() == GL_INVALID_OPERATION)
@@ -258,17 +273,8 @@ void GLArbGpuProgram::loadFromSource()
         GLint errPos = -1;
         glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errPos);
         const GLubyte* glErr = glGetString(GL_PROGRAM_ERROR_STRING_ARB);
-        String message = "Cannot load GL vertex program " + mName + ".  Line " +
-                         StringConverter::toString(static_cast<int>(errPos), 0, ' ') + ":\n" +
-                         (glErr ? reinterpret_cast<const char*>(glErr) : "");
-        const size_t line = programErrorLine(mSource, errPos, glErr ? reinterpret_cast<const char*>(glErr) : "");
-        if (line > 0 && line <= static_cast<size_t>(std::count(mSource.begin(), mSource.end(), '\n')) + 1)
-        {
-            if (message.empty() || message.back() != '\n')
-                message += "\n";
-            message += "source line " + StringConverter::toString(static_cast<unsigned long>(line)) + ": " +
-                       sourceLine(mSource, line);
-        }
+        const String message = programLoadErrorMessage(mName, mSource, errPos,
+                                                       glErr ? reinterpret_cast<const char*>(glErr) : "");
         // Nothing of the failed load stays bound.
         bindTarget(mGLTarget, 0);
         VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, message, mName);

@@ -1,6 +1,8 @@
 #include "VeskGLRenderSystem.h"
 
 #include "VeskGLHardwareOcclusionQuery.h"
+#include "VeskGLSLLinkProgramManager.h"
+#include "VeskGLSLProgramFactory.h"
 #include "VeskGLStateCache.h"
 #include "VeskRenderTarget.h"
 #include "VeskGLSupport.h"
@@ -109,6 +111,12 @@ void GLRenderSystem::makeGLMatrix(GLfloat gl_matrix[16], const Matrix4& m)
 
 size_t GLRenderSystem::_getActiveTextureUnit() const { return mStateCache->getActiveTexture(); }
 
-void GLRenderSystem::forgetGLState() { mStateCache->forget(); }
+void GLRenderSystem::forgetGLState()
+{
+    mStateCache->forget();
+    // The GLSL program in use is recorded by the link-program manager.
+    if (mGLSLProgramFactory)
+        mGLSLProgramFactory->getLinkProgramManager()->_forgetCurrentProgram();
+}
 
 }

@@ -3,6 +3,7 @@
 #include "VeskException.h"
 #include "VeskGLDefaultHardwareBufferManager.h"
 #include "VeskGLGpuProgram.h"
+#include "VeskGLSLLinkProgramManager.h"
 #include "VeskGLHardwareIndexBuffer.h"
 #include "VeskGLHardwareVertexBuffer.h"
 #include "VeskGLStateCache.h"
@@ -119,6 +120,10 @@ void GLRenderSystem::_render(const RenderOperation& op)
 {
     RenderSystem::_render(op);
     GLStateCache& cache = *mStateCache;
+
+    // The GLSL shaders bound last are linked and in use before their attributes are asked for.
+    if (GLSLLinkProgramManager* glsl = GLSLLinkProgramManager::getSingletonPtr())
+        glsl->_prepareForDraw();
 
     const bool multitexturing = mCurrentCapabilities && mCurrentCapabilities->getNumTextureUnits() > 1;
     const bool vbo = mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_VBO);

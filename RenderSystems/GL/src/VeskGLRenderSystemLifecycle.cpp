@@ -12,8 +12,11 @@
 #include "VeskGLHardwareBufferManager.h"
 #include "VeskGLStateCache.h"
 #include "VeskGLPBRenderTexture.h"
+#include "VeskGLSLLinkProgramManager.h"
+#include "VeskGLSLProgramFactory.h"
 #include "VeskGLSupport.h"
 #include "VeskGLTextureManager.h"
+#include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLogManager.h"
 #include "VeskRenderWindow.h"
 #include "VeskStringConverter.h"
@@ -94,6 +97,14 @@ void GLRenderSystem::shutdown()
     // what was recorded of them with the contexts.
     mCurrentVertexProgram = mCurrentFragmentProgram = mCurrentGeometryProgram = 0;
     GLArbGpuProgram::forgetTargetState();
+    if (mGLSLProgramFactory)
+    {
+        // The host unloads the GLSL programs first: their code lives in this module.
+        if (HighLevelGpuProgramManager* hm = HighLevelGpuProgramManager::getSingletonPtr())
+            hm->removeFactory(mGLSLProgramFactory);
+        delete mGLSLProgramFactory;
+        mGLSLProgramFactory = 0;
+    }
     delete mGpuProgramManager;
     mGpuProgramManager = 0;
     delete mHardwareBufferManager;
@@ -290,9 +301,12 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     mGpuProgramManager = new GLGpuProgramManager();
     registerGLProgramFactories(*mGpuProgramManager, *caps);
 
-    // Said only of a factory that exists: the profile alone compiles nothing.
-    if (caps->isShaderProfileSupported("glsl") && mGLSLProgramFactory)
+    if (caps->isShaderProfileSupported("glsl"))
+    {
+        mGLSLProgramFactory = new GLSLProgramFactory();
+        HighLevelGpuProgramManager::getSingleton().addFactory(mGLSLProgramFactory);
         log.logMessage("GLSL support detected");
+    }
 
     const GLRTTChoice rtt = chooseRTTStrategy(rttMode, *caps);
     if (rtt.fellBack)
@@ -398,6 +412,8 @@ void GLRenderSystem::_switchContext(GLContext* context)
 
     // What was recorded of the program targets belongs to the old context.
     GLArbGpuProgram::forgetTargetState();
+    if (GLSLLinkProgramManager* glsl = GLSLLinkProgramManager::getSingletonPtr())
+        glsl->_forgetCurrentProgram();
     if (mCurrentVertexProgram)
         mCurrentVertexProgram->bindProgram();
     if (mCurrentGeometryProgram)

@@ -15,6 +15,7 @@ GLRTTManager& GLRTTManager::getSingleton()
 
 GLRTTManager* GLRTTManager::getSingletonPtr() { return msSingleton; }
 
+GLRTTManager::GLRTTManager() {}
 GLRTTManager::~GLRTTManager() {}
 
 MultiRenderTarget* GLRTTManager::createMultiRenderTarget(const String&)

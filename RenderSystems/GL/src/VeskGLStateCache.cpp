@@ -71,11 +71,9 @@ String capabilityName(GLStateCache::Capability cap)
     return kCapabilities[cap].name;
 }
 
-const GLenum kTargets[4] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP};
 const char* const kTargetNames[4] = {"GL_TEXTURE_1D", "GL_TEXTURE_2D", "GL_TEXTURE_3D", "GL_TEXTURE_CUBE_MAP"};
 const GLenum kTargetBindings[4] = {GL_TEXTURE_BINDING_1D, GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_3D,
                                    GL_TEXTURE_BINDING_CUBE_MAP};
-const GLenum kCoords[4] = {GL_S, GL_T, GL_R, GL_Q};
 const GLenum kTexGenCaps[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
 const char* const kCoordNames[4] = {"S", "T", "R", "Q"};
 

@@ -24,7 +24,7 @@ public:
     explicit MultisampleScene(RenderSystem* rs)
         : mRs(rs), mBlade(makeBox(Vector3(-0.02f, 0.15f, -0.02f), Vector3(0.02f, 1.0f, 0.02f), rgba(1, 1, 1))),
           mHub(makeBox(Vector3(-0.12f, -0.12f, -0.12f), Vector3(0.12f, 0.12f, 0.12f), rgba(1.0f, 0.6f, 0.2f))),
-          mLeft(makePanel(-0.98f, -0.02f)), mRight(makePanel(0.02f, 0.98f))
+          mLeft(makeScreenPanel(-0.98f, -0.02f)), mRight(makeScreenPanel(0.02f, 0.98f))
     {
         // 8 samples asked for; the render system gives what the driver has (4 on Mesa).
         const unsigned int samples[2] = {8, 0};
@@ -106,17 +106,6 @@ private:
             mRs->_render(panels[i]->op());
         }
         mRs->_disableTextureUnitsFrom(0);
-    }
-
-    /// A panel from x0 to x1 across the window, as tall as a 4:3 picture of that width on a 4:3 window.
-    static Mesh makePanel(float x0, float x1)
-    {
-        const float h = (x1 - x0) / 2;
-        const Vector3 corner[4] = {Vector3(x0, -h, 0), Vector3(x1, -h, 0), Vector3(x1, h, 0), Vector3(x0, h, 0)};
-        // The picture's top row at the top of the panel.
-        const Vector3 uv[4] = {Vector3(0, 1, 0), Vector3(1, 1, 0), Vector3(1, 0, 0), Vector3(0, 0, 0)};
-        const float none[4][2] = {};
-        return makeQuad(corner, uv, none, rgba(1, 1, 1), 1);
     }
 
     RenderSystem* mRs;

@@ -24,6 +24,8 @@ std::unique_ptr<DemoScene> makeMultisampleScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makePerPixelScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makeRippledPictureScene(Vesk::RenderSystem* rs);
 std::unique_ptr<DemoScene> makePaletteLookupScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makeGLSLScene(Vesk::RenderSystem* rs);
+std::unique_ptr<DemoScene> makeDeferredScene(Vesk::RenderSystem* rs);
 
 const std::vector<DemoSceneEntry>& demoScenes()
 {
@@ -34,6 +36,8 @@ const std::vector<DemoSceneEntry>& demoScenes()
         {"perpixel", "VeskDemo-perpixel.png", makePerPixelScene},
         {"ps14", "VeskDemo-ps14.png", makeRippledPictureScene},
         {"ps11", "VeskDemo-ps11.png", makePaletteLookupScene},
+        {"glsl", "VeskDemo-glsl.png", makeGLSLScene},
+        {"deferred", "VeskDemo-deferred.png", makeDeferredScene},
     };
     return scenes;
 }

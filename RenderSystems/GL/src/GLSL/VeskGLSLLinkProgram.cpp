@@ -1,0 +1,293 @@
+#include "VeskGLSLLinkProgram.h"
+
+#include "VeskException.h"
+#include "VeskGLSLGpuProgram.h"
+#include "VeskGLSLLinkProgramManager.h"
+#include "VeskGLSLProgram.h"
+#include "VeskLogManager.h"
+
+namespace Vesk {
+
+// The engine's attribute names and the fixed indices of their semantics; uv6/uv7 share
+// 14/15 with tangent/binormal, as the fixed indices do.
+const GLSLLinkProgram::CustomAttribute GLSLLinkProgram::msCustomAttributes[16] = {
+    {"vertex", GLGpuProgram::getFixedAttributeIndex(VES_POSITION, 0)},
+    {"blendWeights", GLGpuProgram::getFixedAttributeIndex(VES_BLEND_WEIGHTS, 0)},
+    {"normal", GLGpuProgram::getFixedAttributeIndex(VES_NORMAL, 0)},
+    {"colour", GLGpuProgram::getFixedAttributeIndex(VES_DIFFUSE, 0)},
+    {"secondary_colour", GLGpuProgram::getFixedAttributeIndex(VES_SPECULAR, 0)},
+    {"blendIndices", GLGpuProgram::getFixedAttributeIndex(VES_BLEND_INDICES, 0)},
+    {"uv0", GLGpuProgram::getFixedAttributeIndex(VES_TEXTURE_COORDINATES, 0)},
+    {"uv1", GLGpuProgram::getFixedAttributeIndex(VES_TEXTURE_COORDINATES, 1)},
+    {"uv2", GLGpuProgram::getFixedAttributeIndex(VES_TEXTURE_COORDINATES, 2)},
+    {"uv3", GLGpuProgram::getFixedAttributeIndex(VES_TEXTURE_COORDINATES, 3)},
+    {"uv4", GLGpuProgram::getFixedAttributeIndex(VES_TEXTURE_COORDINATES, 4)},
+    {"uv5", GLGpuProgram::getFixedAttributeIndex(VES_TEXTURE_COORDINATES, 5)},
+    {"uv6", GLGpuProgram::getFixedAttributeIndex(VES_TEXTURE_COORDINATES, 6)},
+    {"uv7", GLGpuProgram::getFixedAttributeIndex(VES_TEXTURE_COORDINATES, 7)},
+    {"tangent", GLGpuProgram::getFixedAttributeIndex(VES_TANGENT, 0)},
+    {"binormal", GLGpuProgram::getFixedAttributeIndex(VES_BINORMAL, 0)},
+};
+
+GLenum getGLGeometryInputPrimitiveType(RenderOperation::OperationType operationType, bool requiresAdjacency)
+{
+    switch (operationType)
+    {
+    case RenderOperation::OT_POINT_LIST: return GL_POINTS;
+    case RenderOperation::OT_LINE_LIST:
+    case RenderOperation::OT_LINE_STRIP: return requiresAdjacency ? GL_LINES_ADJACENCY_EXT : GL_LINES;
+    default: return requiresAdjacency ? GL_TRIANGLES_ADJACENCY_EXT : GL_TRIANGLES;
+    }
+}
+
+GLenum getGLGeometryOutputPrimitiveType(RenderOperation::OperationType operationType)
+{
+    switch (operationType)
+    {
+    case RenderOperation::OT_POINT_LIST: return GL_POINTS;
+    case RenderOperation::OT_LINE_STRIP: return GL_LINE_STRIP;
+    case RenderOperation::OT_TRIANGLE_STRIP: return GL_TRIANGLE_STRIP;
+    default:
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                    "Geometry shader output operation type can only be point list,line strip or triangle strip",
+                    "GLSLLinkProgram::activate");
+    }
+}
+
+GLSLLinkProgram::GLSLLinkProgram(GLSLGpuProgram* vertexProgram, GLSLGpuProgram* geometryProgram,
+                                 GLSLGpuProgram* fragmentProgram, GLSLLinkProgramManager& manager)
+    : mManager(manager), mVertexProgram(vertexProgram), mGeometryProgram(geometryProgram), mFragmentProgram(fragmentProgram),
+      mUniformReferencesBuilt(false), mGLHandle(0), mLinked(0), mLinkFailed(false),
+      mSkeletalAnimationIncluded(false), mTransformFeedbackBufferMode(GL_INTERLEAVED_ATTRIBS), mLinkCount(0)
+{
+    glGetError();
+    mGLHandle = glCreateProgramObjectARB();
+    checkForGLSLError("GLSLLinkProgram::GLSLLinkProgram", "Error Creating GLSL Program Object", 0, false, false);
+
+    if (mVertexProgram)
+    {
+        mVertexProgram->getGLSLProgram()->attachToProgramObject(mGLHandle);
+        mSkeletalAnimationIncluded = mVertexProgram->isSkeletalAnimationIncluded();
+    }
+    if (mGeometryProgram)
+        mGeometryProgram->getGLSLProgram()->attachToProgramObject(mGLHandle);
+    if (mFragmentProgram)
+        mFragmentProgram->getGLSLProgram()->attachToProgramObject(mGLHandle);
+}
+
+GLSLLinkProgram::~GLSLLinkProgram()
+{
+    if (mGLHandle)
+        glDeleteObjectARB(mGLHandle);
+}
+
+void GLSLLinkProgram::setTransformFeedbackVaryings(const StringVector& varyings, GLenum bufferMode)
+{
+    mTransformFeedbackVaryings = varyings;
+    mTransformFeedbackBufferMode = bufferMode;
+    // The captured outputs are fixed at link time.
+    if (mLinked || mLinkFailed)
+    {
+        mLinked = 0;
+        mLinkFailed = false;
+        mUniformReferencesBuilt = false;
+        mUniformReferences.clear();
+        for (GLUniformReferenceList& stage : mStageReferences)
+            stage.clear();
+        mValidAttributes.clear();
+    }
+}
+
+void GLSLLinkProgram::activate()
+{
+    if (!mLinked && !mLinkFailed)
+        link();
+    mManager._useProgram(mLinked ? mGLHandle : 0);
+}
+
+void GLSLLinkProgram::link()
+{
+    ++mLinkCount;
+    // Reported once: a combination that cannot link is not tried again every frame.
+    mLinkFailed = true;
+
+    if (mVertexProgram)
+    {
+        // Every name, whatever the source says: names the shader lacks are ignored by GL,
+        // and what became active is read back after the link.
+        for (const CustomAttribute& a : msCustomAttributes)
+            glBindAttribLocationARB(mGLHandle, a.attrib, a.name);
+    }
+
+    if (mGeometryProgram)
+    {
+        GLSLProgram* geometry = mGeometryProgram->getGLSLProgram();
+        const bool adjacency = mGeometryProgram->isAdjacencyInfoRequired();
+        if (GLEW_EXT_geometry_shader4)
+        {
+            // Requires GL_EXT_geometry_shader4.
+            const GLenum in = getGLGeometryInputPrimitiveType(geometry->getInputOperationType(), adjacency);
+            const GLenum out = getGLGeometryOutputPrimitiveType(geometry->getOutputOperationType());
+            glProgramParameteriEXT(mGLHandle, GL_GEOMETRY_INPUT_TYPE_EXT, in);
+            glProgramParameteriEXT(mGLHandle, GL_GEOMETRY_OUTPUT_TYPE_EXT, out);
+            glProgramParameteriEXT(mGLHandle, GL_GEOMETRY_VERTICES_OUT_EXT, geometry->getMaxOutputVertices());
+        }
+        else
+        {
+            // Requires GL 3.2: the same settings as layout qualifiers in the shader's source.
+            geometry->applyGeometryLayout(adjacency);
+        }
+    }
+
+    if (!mTransformFeedbackVaryings.empty())
+    {
+        // Requires GL 3.0.
+        std::vector<const GLchar*> names;
+        names.reserve(mTransformFeedbackVaryings.size());
+        for (const String& v : mTransformFeedbackVaryings)
+            names.push_back(v.c_str());
+        glTransformFeedbackVaryings(mGLHandle, static_cast<GLsizei>(names.size()), names.data(),
+                                    mTransformFeedbackBufferMode);
+    }
+
+    glLinkProgramARB(mGLHandle);
+    glGetObjectParameterivARB(mGLHandle, GL_OBJECT_LINK_STATUS_ARB, &mLinked);
+    if (!mLinked)
+    {
+        // Which shaders would not go together, before the driver's account of why.
+        String names;
+        const GLSLGpuProgram* stages[] = {mVertexProgram, mGeometryProgram, mFragmentProgram};
+        for (const GLSLGpuProgram* p : stages)
+            if (p)
+                names += (names.empty() ? "" : ", ") + p->getName();
+        checkForGLSLError("GLSLLinkProgram::Activate", "Error linking GLSL Program Object : " + names + ": ",
+                          mGLHandle, true, true);
+    }
+    if (!mLinked)
+        return;
+    mLinkFailed = false;
+    logObjectInfo("GLSL link result : ", mGLHandle);
+    buildGLUniformReferences();
+    extractAttributes();
+}
+
+void GLSLLinkProgram::buildGLUniformReferences()
+{
+    if (mUniformReferencesBuilt)
+        return;
+    const GpuConstantDefinitionMap* vertexMap =
+        mVertexProgram ? &mVertexProgram->getGLSLProgram()->getConstantDefinitions().map : 0;
+    const GpuConstantDefinitionMap* geometryMap =
+        mGeometryProgram ? &mGeometryProgram->getGLSLProgram()->getConstantDefinitions().map : 0;
+    const GpuConstantDefinitionMap* fragmentMap =
+        mFragmentProgram ? &mFragmentProgram->getGLSLProgram()->getConstantDefinitions().map : 0;
+    GLSLLinkProgramManager::extractUniforms(mGLHandle, vertexMap, geometryMap, fragmentMap, mUniformReferences);
+    for (const GLUniformReference& ref : mUniformReferences)
+        mStageReferences[ref.sourceType].push_back(ref);
+    mUniformReferencesBuilt = true;
+}
+
+void GLSLLinkProgram::extractAttributes()
+{
+    mValidAttributes.clear();
+    for (const CustomAttribute& a : msCustomAttributes)
+    {
+        // Valid only where the name became active at its own index (uv6 and tangent share one).
+        if (glGetAttribLocationARB(mGLHandle, a.name) == static_cast<GLint>(a.attrib))
+            mValidAttributes.insert(a.attrib);
+    }
+}
+
+bool GLSLLinkProgram::isAttributeValid(VertexElementSemantic semantic, uint32 index) const
+{
+    return mValidAttributes.count(GLGpuProgram::getFixedAttributeIndex(semantic, index)) != 0;
+}
+
+GLuint GLSLLinkProgram::getAttributeIndex(VertexElementSemantic semantic, uint32 index) const
+{
+    return GLGpuProgram::getFixedAttributeIndex(semantic, index);
+}
+
+void GLSLLinkProgram::updateUniforms(const GpuProgramParametersSharedPtr& params, uint16 mask,
+                                     GpuProgramType sourceType)
+{
+    if (!params || static_cast<unsigned>(sourceType) > 2)
+        return;
+    const size_t floats = params->getFloatConstantList().size();
+    const size_t ints = params->getIntConstantList().size();
+    for (const GLUniformReference& ref : mStageReferences[sourceType])
+    {
+        const GpuConstantDefinition* def = ref.definition;
+        if (!(def->variability & mask))
+            continue;
+        const GLsizei count = static_cast<GLsizei>(def->arraySize);
+        const size_t needed = def->physicalIndex + def->elementSize * def->arraySize;
+        if (def->isFloat())
+        {
+            // Parameters of another program may be shorter: nothing is read past their end.
+            if (needed > floats)
+                continue;
+            const GLfloat* v = params->getFloatPointer(def->physicalIndex);
+            switch (def->constType)
+            {
+            case GCT_FLOAT1: glUniform1fvARB(ref.location, count, v); break;
+            case GCT_FLOAT2: glUniform2fvARB(ref.location, count, v); break;
+            case GCT_FLOAT3: glUniform3fvARB(ref.location, count, v); break;
+            case GCT_FLOAT4: glUniform4fvARB(ref.location, count, v); break;
+            // Matrices are kept row by row.
+            case GCT_MATRIX_2X2: glUniformMatrix2fvARB(ref.location, count, GL_TRUE, v); break;
+            case GCT_MATRIX_3X3: glUniformMatrix3fvARB(ref.location, count, GL_TRUE, v); break;
+            case GCT_MATRIX_4X4: glUniformMatrix4fvARB(ref.location, count, GL_TRUE, v); break;
+            // Requires GL 2.1 (non-square matrices).
+            case GCT_MATRIX_2X3: if (GLEW_VERSION_2_1) glUniformMatrix2x3fv(ref.location, count, GL_TRUE, v); break;
+            case GCT_MATRIX_2X4: if (GLEW_VERSION_2_1) glUniformMatrix2x4fv(ref.location, count, GL_TRUE, v); break;
+            case GCT_MATRIX_3X2: if (GLEW_VERSION_2_1) glUniformMatrix3x2fv(ref.location, count, GL_TRUE, v); break;
+            case GCT_MATRIX_3X4: if (GLEW_VERSION_2_1) glUniformMatrix3x4fv(ref.location, count, GL_TRUE, v); break;
+            case GCT_MATRIX_4X2: if (GLEW_VERSION_2_1) glUniformMatrix4x2fv(ref.location, count, GL_TRUE, v); break;
+            case GCT_MATRIX_4X3: if (GLEW_VERSION_2_1) glUniformMatrix4x3fv(ref.location, count, GL_TRUE, v); break;
+            default: break;
+            }
+        }
+        else
+        {
+            if (needed > ints)
+                continue;
+            const GLint* v = params->getIntPointer(def->physicalIndex);
+            switch (def->constType)
+            {
+            // A sampler array takes one unit per element.
+            case GCT_SAMPLER1D:
+            case GCT_SAMPLER2D:
+            case GCT_SAMPLER3D:
+            case GCT_SAMPLERCUBE:
+            case GCT_SAMPLER1DSHADOW:
+            case GCT_SAMPLER2DSHADOW:
+            case GCT_INT1: glUniform1ivARB(ref.location, count, v); break;
+            case GCT_INT2: glUniform2ivARB(ref.location, count, v); break;
+            case GCT_INT3: glUniform3ivARB(ref.location, count, v); break;
+            case GCT_INT4: glUniform4ivARB(ref.location, count, v); break;
+            default: break;
+            }
+        }
+    }
+}
+
+void GLSLLinkProgram::updatePassIterationUniforms(const GpuProgramParametersSharedPtr& params)
+{
+    if (!params || !params->hasPassIterationNumber())
+        return;
+    const size_t index = params->getPassIterationNumberIndex();
+    if (index >= params->getFloatConstantList().size())
+        return;
+    for (const GLUniformReference& ref : mUniformReferences)
+    {
+        // The iteration is a float constant: an int definition at the same index is another array.
+        if (ref.definition->physicalIndex == index && ref.definition->isFloat())
+        {
+            glUniform1fvARB(ref.location, 1, params->getFloatPointer(index));
+            return;
+        }
+    }
+}
+
+}

@@ -1,0 +1,653 @@
+// GLSL programs on the real driver: compile and link errors with the driver's text,
+// nothing left behind, a picture per uniform kind, attribute binding by name, the link
+// cache, and geometry shaders both through GL 3.2 layouts (Mesa) and through the
+// GL_EXT_geometry_shader4 parameters (the driver seam).
+
+#include "VeskTestSupport.h"
+
+#include "VeskDriverSeam.h"
+#include "VeskTestQuad.h"
+
+#include "VeskException.h"
+#include "VeskGLEntryPoints.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskGLSLGpuProgram.h"
+#include "VeskGLSLLinkProgramManager.h"
+#include "VeskGLSLProgram.h"
+#include "VeskGLSLProgramFactory.h"
+#include "VeskHardwarePixelBuffer.h"
+#include "VeskHighLevelGpuProgramManager.h"
+#include "VeskRenderWindow.h"
+#include "VeskResourceGroupManager.h"
+#include "VeskTextureManager.h"
+#include "VeskViewport.h"
+
+#include <GL/glew.h>
+
+#include <functional>
+
+using namespace Vesk;
+using VeskTest::Quad;
+using VeskTest::RGB;
+
+namespace {
+
+bool closeTo(const RGB& p, int r, int g, int b, int tol = 3)
+{
+    return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
+}
+
+::testing::AssertionResult looks(const RGB& p, int r, int g, int b)
+{
+    if (closeTo(p, r, g, b))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << p.r << "," << p.g << "," << p.b << " expected " << r << ","
+                                         << g << "," << b;
+}
+
+// Every shader and program object GL makes, seen through the loader's entry points.
+std::vector<GLhandleARB> gShaders, gPrograms;
+PFNGLCREATESHADEROBJECTARBPROC gRealCreateShader;
+PFNGLCREATEPROGRAMOBJECTARBPROC gRealCreateProgram;
+GLhandleARB GLAPIENTRY recordShader(GLenum type)
+{
+    gShaders.push_back(gRealCreateShader(type));
+    return gShaders.back();
+}
+GLhandleARB GLAPIENTRY recordProgram()
+{
+    gPrograms.push_back(gRealCreateProgram());
+    return gPrograms.back();
+}
+
+struct ProgramParameteri
+{
+    GLuint program;
+    GLenum pname;
+    GLint value;
+};
+std::vector<ProgramParameteri> gParameteri;
+void GLAPIENTRY recordParameteri(GLuint program, GLenum pname, GLint value)
+{
+    gParameteri.push_back({program, pname, value});
+}
+
+const char* kPassVS = "void main() { gl_Position = gl_Vertex; }\n";
+
+class GLSLPrograms : public ::testing::Test
+{
+protected:
+    VeskTest::Engine e{"GLSLProgramTests.log"};
+    RenderWindow* win = 0;
+    const int size = 64;
+    VeskTest::DriverSeam seam;
+
+    void SetUp() override
+    {
+        gShaders.clear();
+        gPrograms.clear();
+        gParameteri.clear();
+        e.root->initialise(false);
+        NameValuePairList params{{"border", "none"}};
+        win = e.root->createRenderWindow("glsl", size, size, false, &params);
+        Viewport* vp = win->addViewport();
+        e.rs->_setViewport(vp);
+        e.rs->_setCullingMode(CULL_NONE);
+        e.rs->_setDepthBufferCheckEnabled(false);
+        clear();
+        gRealCreateShader = __glewCreateShaderObjectARB;
+        gRealCreateProgram = __glewCreateProgramObjectARB;
+        seam.set(__glewCreateShaderObjectARB, recordShader);
+        seam.set(__glewCreateProgramObjectARB, recordProgram);
+        ASSERT_NE(static_cast<GLRenderSystem*>(e.rs)->_getGLSLProgramFactory(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        if (HasFailure() && win)
+            win->writeContentsToFile(VeskTest::artifactPath(
+                String(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png"));
+    }
+
+    void clear() { e.rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH, ColourValue::Black); }
+    RGB at(int x, int y) { return VeskTest::readPixel(x, y, size); }
+    RGB centre() { return at(size / 2, size / 2); }
+
+    HighLevelGpuProgramPtr program(const String& name, GpuProgramType type, const String& source,
+                                   const NameValuePairList& params = {})
+    {
+        HighLevelGpuProgramPtr p = HighLevelGpuProgramManager::getSingleton().createProgram(
+            name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, "glsl", type);
+        p->setSource(source);
+        for (const auto& kv : params)
+            EXPECT_TRUE(p->setParameter(kv.first, kv.second)) << kv.first;
+        return p;
+    }
+
+    static GLSLProgram* glsl(const HighLevelGpuProgramPtr& p) { return static_cast<GLSLProgram*>(p.get()); }
+    // The module's manager: the test's own copy of the plug-in code has no instance.
+    GLSLLinkProgramManager& links()
+    {
+        return *static_cast<GLRenderSystem*>(e.rs)->_getGLSLProgramFactory()->getLinkProgramManager();
+    }
+
+    void bind(const HighLevelGpuProgramPtr& p)
+    {
+        p->load();
+        e.rs->bindGpuProgram(p->_getBindingDelegate());
+    }
+
+    /// Binds the pair, sends the fragment parameters and draws a quad over the window.
+    void drawWith(const HighLevelGpuProgramPtr& vs, const HighLevelGpuProgramPtr& fs,
+                  const GpuProgramParametersSharedPtr& fsParams)
+    {
+        bind(vs);
+        bind(fs);
+        if (fsParams)
+            e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, fsParams, GPV_ALL);
+        clear();
+        Quad quad(-1, -1, 1, 1);
+        e.rs->_render(quad.op);
+    }
+
+    void unbindAll()
+    {
+        e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+        e.rs->unbindGpuProgram(GPT_GEOMETRY_PROGRAM);
+        e.rs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
+    }
+
+    void removeAll()
+    {
+        unbindAll();
+        HighLevelGpuProgramManager::getSingleton().removeAll();
+    }
+
+    String capture(const std::function<void()>& f, Exception::ExceptionCodes* code = 0, String* source = 0)
+    {
+        try
+        {
+            f();
+        }
+        catch (const Exception& ex)
+        {
+            if (code)
+                *code = static_cast<Exception::ExceptionCodes>(ex.getNumber());
+            if (source)
+                *source = ex.getSource();
+            return ex.getDescription();
+        }
+        return "no exception";
+    }
+};
+
+}
+
+TEST_F(GLSLPrograms, FactoryRegisteredAtBringUp)
+{
+    EXPECT_TRUE(e.log->contains("GLSL support detected"));
+    EXPECT_TRUE(HighLevelGpuProgramManager::getSingleton().isLanguageSupported("glsl"));
+    HighLevelGpuProgramPtr p = program("f", GPT_FRAGMENT_PROGRAM, "void main() { gl_FragColor = vec4(1); }\n");
+    EXPECT_EQ(p->getLanguage(), "glsl");
+    EXPECT_EQ(p->getSyntaxCode(), "glsl");
+    // GL 3.2 gives geometry shaders here; the assembly geometry profiles need the extension.
+    const RenderSystemCapabilities* caps = e.rs->getCapabilities();
+    EXPECT_TRUE(caps->hasCapability(CAP_GEOMETRY_PROGRAM));
+    EXPECT_FALSE(caps->isShaderProfileSupported("nvgp4"));
+    EXPECT_GT(caps->getGeometryProgramNumOutputVertices(), 0);
+}
+
+TEST_F(GLSLPrograms, CompileErrorCarriesTheDriverTextAndLeavesNothing)
+{
+    HighLevelGpuProgramPtr bad = program("broken.frag", GPT_FRAGMENT_PROGRAM,
+                                         "void main() { gl_FragColor = undefinedThing; }\n");
+    Exception::ExceptionCodes code = Exception::ERR_CANNOT_WRITE_TO_FILE;
+    String source;
+    const String text = capture([&] { bad->load(); }, &code, &source);
+    EXPECT_EQ(code, Exception::ERR_INTERNAL_ERROR) << text;
+    EXPECT_EQ(source, "GLSLProgram::compile");
+    EXPECT_EQ(text.find("Cannot compile GLSL high-level shader : broken.frag "), 0u) << text;
+    EXPECT_NE(text.find("undefinedThing"), String::npos) << "the driver's message: " << text;
+    EXPECT_TRUE(e.log->contains(text));
+    EXPECT_FALSE(bad->isLoaded());
+    ASSERT_EQ(gShaders.size(), 1u);
+    EXPECT_FALSE(glIsShader(gShaders[0])) << "the failed shader object was deleted";
+    EXPECT_FALSE(bad->isSupported());
+
+    HighLevelGpuProgramPtr empty = program("empty.vert", GPT_VERTEX_PROGRAM, "");
+    EXPECT_EQ(capture([&] { empty->load(); }, &code, &source), "Failed to preprocess shader empty.vert");
+    EXPECT_EQ(code, Exception::ERR_RENDERINGAPI_ERROR);
+    EXPECT_EQ(source, "loadFromSource");
+    ASSERT_EQ(gShaders.size(), 2u);
+    EXPECT_FALSE(glIsShader(gShaders[1]));
+}
+
+TEST_F(GLSLPrograms, LinkErrorIsReportedOnceAndNothingLeaks)
+{
+    HighLevelGpuProgramPtr vs = program("lonely.vert", GPT_VERTEX_PROGRAM, kPassVS);
+    // Reads a varying no vertex shader writes: the link fails.
+    HighLevelGpuProgramPtr fs = program("needy.frag", GPT_FRAGMENT_PROGRAM,
+                                        "varying vec4 fromNowhere; void main() { gl_FragColor = fromNowhere; }\n");
+    bind(vs);
+    bind(fs);
+    Exception::ExceptionCodes code = Exception::ERR_CANNOT_WRITE_TO_FILE;
+    String source;
+    const String text = capture([&] { links().getActiveLinkProgram(); }, &code, &source);
+    EXPECT_EQ(code, Exception::ERR_INTERNAL_ERROR);
+    EXPECT_EQ(source, "GLSLLinkProgram::Activate");
+    EXPECT_EQ(text.find("Error linking GLSL Program Object : "), 0u) << text;
+    EXPECT_NE(text.find("lonely.vert"), String::npos) << text;
+    EXPECT_NE(text.find("needy.frag"), String::npos) << text;
+    EXPECT_NE(text.find("fromNowhere"), String::npos) << "the driver's message: " << text;
+
+    // Frames go on: no second link, no second report, and GL draws with no program.
+    GpuProgramParametersSharedPtr params = fs->createParameters();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        unbindAll();
+        drawWith(vs, fs, params);
+    }
+    GLSLLinkProgram* link = links().getActiveLinkProgram();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->getLinkCount(), 1u);
+    EXPECT_TRUE(link->hasLinkFailed());
+    size_t reports = 0;
+    for (const String& line : e.log->texts())
+        reports += line.find("Error linking GLSL Program Object") != String::npos;
+    EXPECT_EQ(reports, 1u);
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
+
+    removeAll();
+    ASSERT_EQ(gPrograms.size(), 1u);
+    EXPECT_FALSE(glIsProgram(gPrograms[0])) << "link programs go with their shaders";
+    for (GLhandleARB s : gShaders)
+        EXPECT_FALSE(glIsShader(s));
+    EXPECT_EQ(links().getLinkProgramCount(), 0u);
+}
+
+namespace {
+
+struct UniformCase
+{
+    const char* name;
+    const char* fragment;
+    std::function<void(GpuProgramParameters&)> first;
+    RGB firstColour;
+    std::function<void(GpuProgramParameters&)> second;
+    RGB secondColour;
+};
+
+TexturePtr solid(const String& name, uint32 abgr)
+{
+    TexturePtr t = TextureManager::getSingleton().createManual(name, "General", TEX_TYPE_2D, 2, 2, 0, PF_BYTE_RGBA,
+                                                                TU_STATIC_WRITE_ONLY);
+    std::vector<uint32> texels(4, abgr);
+    t->getBuffer(0, 0)->blitFromMemory(PixelBox(2, 2, 1, PF_BYTE_RGBA, texels.data()));
+    return t;
+}
+
+void setFloats(GpuProgramParameters& p, const char* name, std::vector<float> v)
+{
+    p.setNamedConstant(name, v.data(), v.size());
+}
+void setInts(GpuProgramParameters& p, const char* name, std::vector<int> v)
+{
+    p.setNamedConstant(name, v.data(), v.size());
+}
+
+}
+
+TEST_F(GLSLPrograms, EveryUniformKindReachesThePicture)
+{
+    // Red on unit 0, green on unit 1 (texels are R, G, B, A in memory).
+    TexturePtr red = solid("red", 0xFF0000FF), green = solid("green", 0xFF00FF00);
+    e.rs->_setTexture(0, true, red);
+    e.rs->_setTexture(1, true, green);
+
+    const UniformCase cases[] = {
+        {"float", "uniform float f; void main() { gl_FragColor = vec4(f, 0.0, 0.0, 1.0); }",
+         [](GpuProgramParameters& p) { p.setNamedConstant("f", 1.0f); }, {255, 0, 0},
+         [](GpuProgramParameters& p) { p.setNamedConstant("f", 0.0f); }, {0, 0, 0}},
+        {"vec3", "uniform vec3 v; void main() { gl_FragColor = vec4(v, 1.0); }",
+         [](GpuProgramParameters& p) { setFloats(p, "v", {0, 1, 1}); }, {0, 255, 255},
+         [](GpuProgramParameters& p) { setFloats(p, "v", {1, 0, 1}); }, {255, 0, 255}},
+        {"int", "uniform int i; void main() { gl_FragColor = vec4(0.0, float(i) / 4.0, 0.0, 1.0); }",
+         [](GpuProgramParameters& p) { p.setNamedConstant("i", 4); }, {0, 255, 0},
+         [](GpuProgramParameters& p) { p.setNamedConstant("i", 0); }, {0, 0, 0}},
+        {"ivec2", "uniform ivec2 i; void main() { gl_FragColor = vec4(float(i.x), float(i.y), 0.0, 1.0); }",
+         [](GpuProgramParameters& p) { setInts(p, "i", {0, 1}); }, {0, 255, 0},
+         [](GpuProgramParameters& p) { setInts(p, "i", {1, 0}); }, {255, 0, 0}},
+        // Kept row by row: the first column is (m[0], m[3], m[6]).
+        {"mat3", "uniform mat3 m; void main() { gl_FragColor = vec4(m * vec3(1.0, 0.0, 0.0), 1.0); }",
+         [](GpuProgramParameters& p) { setFloats(p, "m", {0, 0, 0, 1, 0, 0, 0, 0, 0}); }, {0, 255, 0},
+         [](GpuProgramParameters& p) { setFloats(p, "m", {1, 0, 0, 0, 0, 0, 1, 0, 0}); }, {255, 0, 255}},
+        {"mat4", "uniform mat4 m; void main() { gl_FragColor = m * vec4(0.0, 0.0, 0.0, 1.0); }",
+         [](GpuProgramParameters& p) {
+             Matrix4 t = Matrix4::IDENTITY;
+             t.setTrans(Vector3(0, 0, 1));
+             p.setNamedConstant("m", t);
+         },
+         {0, 0, 255},
+         [](GpuProgramParameters& p) {
+             Matrix4 t = Matrix4::IDENTITY;
+             t.setTrans(Vector3(1, 1, 0));
+             p.setNamedConstant("m", t);
+         },
+         {255, 255, 0}},
+        // Two columns of three rows, row by row: the second column is (m[1], m[3], m[5]).
+        {"mat2x3",
+         "#version 120\nuniform mat2x3 m; void main() { gl_FragColor = vec4(m * vec2(0.0, 1.0), 1.0); }",
+         [](GpuProgramParameters& p) { setFloats(p, "m", {0, 1, 0, 0, 0, 1}); }, {255, 0, 255},
+         [](GpuProgramParameters& p) { setFloats(p, "m", {1, 0, 1, 1, 0, 0}); }, {0, 255, 0}},
+        {"array element 2", "uniform vec4 a[3]; void main() { gl_FragColor = a[2]; }",
+         [](GpuProgramParameters& p) { setFloats(p, "a", {1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 1, 1}); }, {0, 255, 255},
+         [](GpuProgramParameters& p) { setFloats(p, "a", {0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1}); }, {255, 255, 0}},
+        {"struct member",
+         "struct Lamp { float k; vec4 colour; };\nuniform Lamp lamp;\n"
+         "void main() { gl_FragColor = lamp.colour * lamp.k; }",
+         [](GpuProgramParameters& p) {
+             p.setNamedConstant("lamp.k", 1.0f);
+             setFloats(p, "lamp.colour", {0, 0, 1, 1});
+         },
+         {0, 0, 255},
+         [](GpuProgramParameters& p) { setFloats(p, "lamp.colour", {1, 0, 0, 1}); }, {255, 0, 0}},
+        {"struct array element",
+         "struct Lamp { vec4 colour; };\nuniform Lamp lamps[2];\nvoid main() { gl_FragColor = lamps[1].colour; }",
+         [](GpuProgramParameters& p) { setFloats(p, "lamps[1].colour", {0, 1, 0, 1}); }, {0, 255, 0},
+         [](GpuProgramParameters& p) { setFloats(p, "lamps[1].colour", {1, 1, 1, 1}); }, {255, 255, 255}},
+        {"sampler", "uniform sampler2D t; void main() { gl_FragColor = texture2D(t, vec2(0.5)); }",
+         [](GpuProgramParameters& p) { p.setNamedConstant("t", 1); }, {0, 255, 0},
+         [](GpuProgramParameters& p) { p.setNamedConstant("t", 0); }, {255, 0, 0}},
+        {"sampler array", "uniform sampler2D ts[2]; void main() { gl_FragColor = texture2D(ts[1], vec2(0.5)); }",
+         [](GpuProgramParameters& p) { setInts(p, "ts", {0, 1}); }, {0, 255, 0},
+         [](GpuProgramParameters& p) { setInts(p, "ts", {1, 0}); }, {255, 0, 0}},
+    };
+
+    HighLevelGpuProgramPtr vs = program("pass.vert", GPT_VERTEX_PROGRAM, kPassVS);
+    for (const UniformCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HighLevelGpuProgramPtr fs = program(String("uniform ") + c.name, GPT_FRAGMENT_PROGRAM, c.fragment);
+        GpuProgramParametersSharedPtr params = fs->createParameters();
+        c.first(*params);
+        drawWith(vs, fs, params);
+        EXPECT_TRUE(looks(centre(), c.firstColour.r, c.firstColour.g, c.firstColour.b));
+        c.second(*params);
+        drawWith(vs, fs, params);
+        EXPECT_TRUE(looks(centre(), c.secondColour.r, c.secondColour.g, c.secondColour.b));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    e.rs->_disableTextureUnitsFrom(0);
+    removeAll();
+}
+
+TEST_F(GLSLPrograms, AttributesGoByNameToTheirFixedIndices)
+{
+    // "vertex" comes after a name that begins with it: still bound to 0, so the quad
+    // lands where its positions say.
+    HighLevelGpuProgramPtr vs = program("scaled.vert", GPT_VERTEX_PROGRAM,
+                                        "attribute vec4 vertexScale;\nattribute vec4 vertex;\n"
+                                        "void main() { gl_Position = vec4(vertex.xy * vertexScale.w, 0.0, 1.0); }\n");
+    HighLevelGpuProgramPtr white = program("white.frag", GPT_FRAGMENT_PROGRAM,
+                                           "void main() { gl_FragColor = vec4(1.0); }\n");
+    bind(vs);
+    bind(white);
+    clear();
+    Quad right(0, -1, 1, 1);
+    e.rs->_render(right.op);
+    EXPECT_TRUE(looks(at(size * 3 / 4, size / 2), 255, 255, 255));
+    EXPECT_TRUE(looks(at(size / 4, size / 2), 0, 0, 0));
+    GLSLLinkProgram* link = links().getActiveLinkProgram();
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->isAttributeValid(VES_POSITION, 0));
+    EXPECT_EQ(glGetAttribLocation(link->getGLHandle(), "vertex"), 0);
+    EXPECT_FALSE(link->isAttributeValid(VES_NORMAL, 0));
+
+    // Generic attributes of the engine's names reach the shader.
+    struct AttributeCase
+    {
+        const char* name;
+        VertexElementSemantic semantic;
+    } attributes[] = {{"tangent", VES_TANGENT}, {"uv0", VES_TEXTURE_COORDINATES}, {"colour", VES_DIFFUSE},
+                      {"blendWeights", VES_BLEND_WEIGHTS}};
+    HighLevelGpuProgramPtr fs = program("varying.frag", GPT_FRAGMENT_PROGRAM,
+                                        "varying vec4 c; void main() { gl_FragColor = c; }\n");
+    for (const AttributeCase& a : attributes)
+    {
+        SCOPED_TRACE(a.name);
+        HighLevelGpuProgramPtr av = program(String("attr ") + a.name, GPT_VERTEX_PROGRAM,
+                                            String("attribute vec4 ") + a.name + ";\nvarying vec4 c;\n" +
+                                                "void main() { c = " + a.name + "; gl_Position = gl_Vertex; }\n");
+        bind(av);
+        bind(fs);
+        clear();
+        Quad quad(-1, -1, 1, 1, {{a.semantic, Vector4(0, 1, 1, 1)}});
+        e.rs->_render(quad.op);
+        EXPECT_TRUE(looks(centre(), 0, 255, 255));
+    }
+    removeAll();
+}
+
+TEST_F(GLSLPrograms, LinkCacheLinksEachCombinationOnce)
+{
+    HighLevelGpuProgramPtr vs = program("v.vert", GPT_VERTEX_PROGRAM, kPassVS);
+    HighLevelGpuProgramPtr red = program("red.frag", GPT_FRAGMENT_PROGRAM,
+                                         "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+    HighLevelGpuProgramPtr blue = program("blue.frag", GPT_FRAGMENT_PROGRAM,
+                                          "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+    for (int round = 0; round < 3; ++round)
+    {
+        drawWith(vs, red, 0);
+        EXPECT_TRUE(looks(centre(), 255, 0, 0));
+        drawWith(vs, blue, 0);
+        EXPECT_TRUE(looks(centre(), 0, 0, 255));
+    }
+    EXPECT_EQ(links().getLinkProgramCount(), 2u);
+    EXPECT_EQ(gPrograms.size(), 2u);
+    GLSLLinkProgram* link = links().getActiveLinkProgram();
+    EXPECT_EQ(link->getLinkCount(), 1u);
+
+    // Binding the bound shader again keeps the active link program.
+    e.rs->bindGpuProgram(blue->_getBindingDelegate());
+    EXPECT_EQ(links().getActiveLinkProgram(), link);
+
+    // GL changed behind the render system's back: after forgetGLState the program is made current again.
+    glUseProgram(0);
+    static_cast<GLRenderSystem*>(e.rs)->forgetGLState();
+    unbindAll();
+    drawWith(vs, blue, 0);
+    EXPECT_TRUE(looks(centre(), 0, 0, 255));
+    glUseProgram(0);
+    static_cast<GLRenderSystem*>(e.rs)->forgetGLState();
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+    drawWith(vs, blue, 0);
+    EXPECT_TRUE(looks(centre(), 0, 0, 255)) << "the same program, made current again";
+
+    // Unbinding every stage leaves GL with no program.
+    unbindAll();
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
+    EXPECT_EQ(links().getActiveLinkProgram(), nullptr);
+
+    // A reload makes a new serial number, so a new link; the old one is gone with its shader.
+    const GLuint before = static_cast<GLSLGpuProgram*>(vs->_getBindingDelegate())->getProgramID();
+    vs->unload();
+    vs->load();
+    EXPECT_EQ(static_cast<GLSLGpuProgram*>(vs->_getBindingDelegate())->getProgramID(), before + 1);
+    EXPECT_EQ(links().getLinkProgramCount(), 0u);
+    drawWith(vs, red, 0);
+    EXPECT_TRUE(looks(centre(), 255, 0, 0));
+    EXPECT_EQ(links().getLinkProgramCount(), 1u);
+    removeAll();
+}
+
+TEST_F(GLSLPrograms, DefinesAttachedShadersAndThePreprocessedSource)
+{
+    HighLevelGpuProgramPtr child = program("colour.lib", GPT_FRAGMENT_PROGRAM,
+                                           "vec4 libraryColour() { return vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    HighLevelGpuProgramPtr fs = program(
+        "main.frag", GPT_FRAGMENT_PROGRAM,
+        "vec4 libraryColour();\n// a comment\n#ifdef BLUE\nvoid main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n"
+        "#else\nvoid main() { gl_FragColor = libraryColour() * float(LEVEL); }\n#endif\n",
+        {{"preprocessor_defines", "LEVEL=1;SECOND"}, {"attach", "colour.lib\tnot.there"}});
+    EXPECT_EQ(fs->getParameter("attach"), "colour.lib ");
+    EXPECT_TRUE(e.log->contains("GLSLProgram: Warning: cannot attach 'not.there' to main.frag: no high-level "
+                                "program of that name exists"));
+    HighLevelGpuProgramPtr vs = program("v.vert", GPT_VERTEX_PROGRAM, kPassVS);
+    drawWith(vs, fs, 0);
+    EXPECT_TRUE(looks(centre(), 0, 255, 0));
+    EXPECT_EQ(fs->getSource().find("comment"), String::npos) << fs->getSource();
+    EXPECT_EQ(fs->getSource().find("BLUE"), String::npos) << fs->getSource();
+
+    // "A;B" defines both names.
+    HighLevelGpuProgramPtr both = program(
+        "both.frag", GPT_FRAGMENT_PROGRAM,
+        "#if defined(FIRST) && defined(SECOND)\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n",
+        {{"preprocessor_defines", "FIRST;SECOND"}});
+    drawWith(vs, both, 0);
+    EXPECT_TRUE(looks(centre(), 255, 255, 255));
+    removeAll();
+}
+
+namespace {
+
+// Emits the triangle it gets and a copy moved right by one (half the window).
+const char* kTwinGS = "#version 150 compatibility\n"
+                      "void twin(float dx) {\n"
+                      "  gl_Position = gl_in[0].gl_Position + vec4(dx, 0.0, 0.0, 0.0); EmitVertex();\n"
+                      "  gl_Position = gl_in[1].gl_Position + vec4(dx, 0.0, 0.0, 0.0); EmitVertex();\n"
+                      "  gl_Position = gl_in[2].gl_Position + vec4(dx, 0.0, 0.0, 0.0); EmitVertex();\n"
+                      "  EndPrimitive();\n"
+                      "}\n"
+                      "void main() { twin(0.0); twin(1.0); }\n";
+const char* kVS150 = "#version 150 compatibility\nvoid main() { gl_Position = gl_Vertex; }\n";
+const char* kFS150 = "#version 150 compatibility\nvoid main() { gl_FragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n";
+
+}
+
+TEST_F(GLSLPrograms, GeometryShaderEmitsTwoTrianglesPerTriangle)
+{
+    ASSERT_FALSE(GLEW_EXT_geometry_shader4) << "this driver has the extension: the layout path is not taken";
+    HighLevelGpuProgramPtr vs = program("gs.vert", GPT_VERTEX_PROGRAM, kVS150);
+    HighLevelGpuProgramPtr gs = program("twin.geom", GPT_GEOMETRY_PROGRAM, kTwinGS,
+                                        {{"input_operation_type", "triangle_list"},
+                                         {"output_operation_type", "triangle_strip"},
+                                         {"max_output_vertices", "6"}});
+    HighLevelGpuProgramPtr fs = program("gs.frag", GPT_FRAGMENT_PROGRAM, kFS150);
+    // With the extension absent its entry point must never be called.
+    seam.set(__glewProgramParameteriEXT, recordParameteri);
+    bind(vs);
+    bind(gs);
+    bind(fs);
+    clear();
+    Quad left(-1, -1, 0, 1);  // the left half: its twin covers the right half
+    e.rs->_render(left.op);
+    EXPECT_TRUE(looks(at(size / 4, size / 2), 255, 255, 0));
+    EXPECT_TRUE(looks(at(size * 3 / 4, size / 2), 255, 255, 0)) << "the second triangle pair";
+    EXPECT_TRUE(gParameteri.empty());
+    EXPECT_EQ(gs->getSource().find("layout"), String::npos) << "the host sees the source as written";
+
+    // An output type GL cannot emit is refused before linking.
+    HighLevelGpuProgramPtr listOut = program("list.geom", GPT_GEOMETRY_PROGRAM, kTwinGS,
+                                             {{"max_output_vertices", "6"}});
+    EXPECT_EQ(listOut->getParameter("output_operation_type"), "triangle_list");
+    bind(listOut);
+    Exception::ExceptionCodes code = Exception::ERR_CANNOT_WRITE_TO_FILE;
+    String source;
+    EXPECT_EQ(capture([&] { links().getActiveLinkProgram(); }, &code, &source),
+              "Geometry shader output operation type can only be point list,line strip or triangle strip");
+    EXPECT_EQ(code, Exception::ERR_RENDERINGAPI_ERROR);
+    EXPECT_EQ(source, "GLSLLinkProgram::activate");
+    removeAll();
+}
+
+TEST_F(GLSLPrograms, GeometrySettingsGoThroughTheExtensionWhereItExists)
+{
+    seam.enable(__GLEW_EXT_geometry_shader4);
+    seam.set(__glewProgramParameteriEXT, recordParameteri);
+    HighLevelGpuProgramPtr vs = program("gs.vert", GPT_VERTEX_PROGRAM, kVS150);
+    HighLevelGpuProgramPtr gs = program("twin.geom", GPT_GEOMETRY_PROGRAM, kTwinGS,
+                                        {{"input_operation_type", "line_strip"},
+                                         {"output_operation_type", "point_list"},
+                                         {"max_output_vertices", "7"}});
+    bind(vs);
+    bind(gs);
+    // Mesa cannot link a geometry shader without its layout: only the calls are looked at.
+    capture([&] { links().getActiveLinkProgram(); });
+    ASSERT_EQ(gParameteri.size(), 3u);
+    ASSERT_FALSE(gPrograms.empty());
+    EXPECT_EQ(gParameteri[0].program, gPrograms.back());
+    EXPECT_EQ(gParameteri[0].pname, static_cast<GLenum>(GL_GEOMETRY_INPUT_TYPE_EXT));
+    EXPECT_EQ(gParameteri[0].value, GL_LINES);
+    EXPECT_EQ(gParameteri[1].pname, static_cast<GLenum>(GL_GEOMETRY_OUTPUT_TYPE_EXT));
+    EXPECT_EQ(gParameteri[1].value, GL_POINTS);
+    EXPECT_EQ(gParameteri[2].pname, static_cast<GLenum>(GL_GEOMETRY_VERTICES_OUT_EXT));
+    EXPECT_EQ(gParameteri[2].value, 7);
+    removeAll();
+    glGetError();
+}
+
+TEST_F(GLSLPrograms, CoreEntryPointsServeTheShaderObjectCalls)
+{
+    // A GL 2.0 driver without GL_ARB_shader_objects: the ARB names lead to the core calls.
+    // The recorders stand in for glCreateShader/glCreateProgram, calling the core ones.
+    gRealCreateShader = reinterpret_cast<PFNGLCREATESHADEROBJECTARBPROC>(__glewCreateShader);
+    gRealCreateProgram = reinterpret_cast<PFNGLCREATEPROGRAMOBJECTARBPROC>(__glewCreateProgram);
+    seam.set(__glewCreateShader, reinterpret_cast<PFNGLCREATESHADERPROC>(recordShader));
+    seam.set(__glewCreateProgram, reinterpret_cast<PFNGLCREATEPROGRAMPROC>(recordProgram));
+    seam.set(__glewShaderSourceARB, nullptr);
+    seam.set(__glewCompileShaderARB, nullptr);
+    seam.set(__glewAttachObjectARB, nullptr);
+    seam.set(__glewDetachObjectARB, nullptr);
+    seam.set(__glewLinkProgramARB, nullptr);
+    seam.set(__glewUseProgramObjectARB, nullptr);
+    seam.set(__glewBindAttribLocationARB, nullptr);
+    seam.set(__glewGetAttribLocationARB, nullptr);
+    seam.set(__glewGetActiveUniformARB, nullptr);
+    seam.set(__glewGetUniformLocationARB, nullptr);
+    seam.set(__glewUniform1fvARB, nullptr);
+    seam.set(__glewUniform2fvARB, nullptr);
+    seam.set(__glewUniform3fvARB, nullptr);
+    seam.set(__glewUniform4fvARB, nullptr);
+    seam.set(__glewUniform1ivARB, nullptr);
+    seam.set(__glewUniform2ivARB, nullptr);
+    seam.set(__glewUniform3ivARB, nullptr);
+    seam.set(__glewUniform4ivARB, nullptr);
+    seam.set(__glewUniformMatrix2fvARB, nullptr);
+    seam.set(__glewUniformMatrix3fvARB, nullptr);
+    seam.set(__glewUniformMatrix4fvARB, nullptr);
+    seam.set(__glewGetObjectParameterivARB, nullptr);
+    seam.set(__glewGetInfoLogARB, nullptr);
+    seam.set(__glewDeleteObjectARB, nullptr);
+    useCoreShaderObjectEntryPoints();
+    ASSERT_NE(__glewUseProgramObjectARB, nullptr);
+    const size_t shadersBefore = gShaders.size();
+
+    HighLevelGpuProgramPtr vs = program("core.vert", GPT_VERTEX_PROGRAM, kPassVS);
+    HighLevelGpuProgramPtr fs = program("core.frag", GPT_FRAGMENT_PROGRAM,
+                                        "uniform vec4 c; void main() { gl_FragColor = c; }\n");
+    GpuProgramParametersSharedPtr params = fs->createParameters();
+    params->setNamedConstant("c", Vector4(0, 1, 0, 1));
+    drawWith(vs, fs, params);
+    EXPECT_TRUE(looks(centre(), 0, 255, 0));
+    EXPECT_EQ(gShaders.size(), shadersBefore + 2);
+
+    // The calls that take any object tell shaders and programs apart: a compile error's
+    // log comes from the shader, a link error's from the program.
+    HighLevelGpuProgramPtr bad = program("core bad.frag", GPT_FRAGMENT_PROGRAM, "void main() { nonsense; }\n");
+    EXPECT_NE(capture([&] { bad->load(); }).find("nonsense"), String::npos);
+    EXPECT_FALSE(glIsShader(gShaders.back()));
+    HighLevelGpuProgramPtr needy = program("core needy.frag", GPT_FRAGMENT_PROGRAM,
+                                           "varying vec4 v; void main() { gl_FragColor = v; }\n");
+    bind(vs);
+    bind(needy);
+    EXPECT_NE(capture([&] { links().getActiveLinkProgram(); }).find("Error linking GLSL Program Object"),
+              String::npos);
+    removeAll();
+    for (GLhandleARB p : gPrograms)
+        EXPECT_FALSE(glIsProgram(p));
+}
