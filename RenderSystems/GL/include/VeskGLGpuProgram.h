@@ -36,7 +36,7 @@ public:
     /// Whether what the program kind records of GL state agrees with GL (for tests; true without a record).
     virtual bool _checkStateRecord() const { return true; }
     /// The ARB target of an ARB assembly program, 0 for every other kind.
-    virtual GLenum _getArbTarget() const { return 0; }
+    GLenum _getArbTarget() const { return mArbTarget; }
 
     /** The fixed generic attribute of each semantic, aliasing GL's conventional arrays
         (0 position, 2 normal, 3 colour, 4 secondary colour, 8-15 texture sets). */
@@ -56,6 +56,8 @@ protected:
     GLuint mProgramID;
     /// What glEnable and the bind call take; set by the subclass.
     GLenum mGLTarget;
+    /// A field rather than a virtual call: every program bind asks the one it replaces.
+    GLenum mArbTarget = 0;
 };
 
 /// The ARB program target of a program type: vertex, fragment, NV geometry (others: vertex).
@@ -81,7 +83,6 @@ public:
 
     /// Another ARB program of the same target hands over without leaving the target.
     void bindProgramReplacing(GLGpuProgram* previous) override;
-    GLenum _getArbTarget() const override { return mGLTarget; }
 
     GLenum getGLTarget() const { return mGLTarget; }
 
@@ -112,6 +113,9 @@ private:
     std::vector<RegisterRun> mUploadPlan;
     const GpuLogicalBufferStruct* mPlanStruct = 0;
     unsigned long mPlanVersion = 0;
+    /// The array size the plan reaches to, and whether its runs are all whole registers.
+    size_t mPlanEnd = 0;
+    bool mPlanWholeRegisters = true;
 };
 
 /** The source line a program load failed at (1 = first, 0 = unknown): the "line N" the

@@ -118,9 +118,9 @@ TargetState& targetState(GLenum target)
     }
 }
 
-void enableTarget(GLenum target, bool enable)
+// The record is looked up once per bind: enabling and binding share it.
+inline void enableTarget(TargetState& s, GLenum target, bool enable)
 {
-    TargetState& s = targetState(target);
     if (s.enabledKnown && s.enabled == enable)
         return;
     if (enable)
@@ -131,14 +131,18 @@ void enableTarget(GLenum target, bool enable)
     s.enabledKnown = true;
 }
 
-void bindTarget(GLenum target, GLuint id)
+inline void bindTarget(TargetState& s, GLenum target, GLuint id)
 {
-    TargetState& s = targetState(target);
     if (s.boundKnown && s.bound == id)
         return;
     glBindProgramARB(target, id);
     s.bound = id;
     s.boundKnown = true;
+}
+
+void bindTarget(GLenum target, GLuint id)
+{
+    bindTarget(targetState(target), target, id);
 }
 
 /// Deletes a program name; a target it was bound to is bound to nothing now.
@@ -198,6 +202,7 @@ void GLArbGpuProgram::setType(GpuProgramType t)
 {
     GpuProgram::setType(t);
     mGLTarget = getGLShaderType(t);
+    mArbTarget = mGLTarget;
 }
 
 size_t programErrorLine(const String& source, GLint position, const String& errorText)
@@ -289,23 +294,35 @@ void GLArbGpuProgram::unloadImpl()
         deleteProgramName(mProgramID);
 }
 
+namespace {
+
+// Inline in both binds: a program switch on the same target goes through here every draw.
+inline void enableAndBind(GLenum target, GLuint id)
+{
+    TargetState& s = targetState(target);
+    enableTarget(s, target, true);
+    bindTarget(s, target, id);
+}
+
+}
+
 void GLArbGpuProgram::bindProgram()
 {
-    enableTarget(mGLTarget, true);
-    bindTarget(mGLTarget, mProgramID);
+    enableAndBind(mGLTarget, mProgramID);
 }
 
 void GLArbGpuProgram::unbindProgram()
 {
-    bindTarget(mGLTarget, 0);
-    enableTarget(mGLTarget, false);
+    TargetState& s = targetState(mGLTarget);
+    bindTarget(s, mGLTarget, 0);
+    enableTarget(s, mGLTarget, false);
 }
 
 void GLArbGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
 {
     // Same target: binding the new name is all it takes; the target stays enabled.
     if (previous && previous->_getArbTarget() == mGLTarget)
-        GLArbGpuProgram::bindProgram();
+        enableAndBind(mGLTarget, mProgramID);
     else
         GLGpuProgram::bindProgramReplacing(previous);
 }
@@ -331,6 +348,14 @@ void GLArbGpuProgram::buildUploadPlan(const GpuLogicalBufferStruct& floatStruct)
             }
         }
         mUploadPlan.push_back(RegisterRun{reg, use.physicalIndex, use.currentSize, use.variability});
+    }
+    mPlanEnd = 0;
+    mPlanWholeRegisters = true;
+    for (const RegisterRun& run : mUploadPlan)
+    {
+        mPlanEnd = std::max(mPlanEnd, run.physicalIndex + run.floats);
+        if (run.floats % 4)
+            mPlanWholeRegisters = false;
     }
     mPlanStruct = &floatStruct;
     mPlanVersion = floatStruct.version;
@@ -364,6 +389,27 @@ void GLArbGpuProgram::bindProgramParameters(const GpuProgramParametersSharedPtr&
     if (floatStruct != mPlanStruct || floatStruct->version != mPlanVersion)
         buildUploadPlan(*floatStruct);
     const FloatConstantList& floats = params->getFloatConstantList();
+    if (mPlanWholeRegisters && floats.size() >= mPlanEnd)
+    {
+        // The common case, sent with no padding or bounds work per run: every run is whole
+        // registers lying inside the array.
+        const float* data = floats.data();
+        const bool batched = GLEW_EXT_gpu_program_parameters && glProgramLocalParameters4fvEXT;
+        for (const RegisterRun& run : mUploadPlan)
+        {
+            if (!(run.variability & mask))
+                continue;
+            const size_t whole = run.floats / 4;
+            if (whole > 1 && batched)
+                glProgramLocalParameters4fvEXT(target, run.firstRegister, static_cast<GLsizei>(whole),
+                                               data + run.physicalIndex);
+            else
+                for (size_t k = 0; k < whole; ++k)
+                    glProgramLocalParameter4fvARB(target, run.firstRegister + static_cast<GLuint>(k),
+                                                  data + run.physicalIndex + 4 * k);
+        }
+        return;
+    }
     for (const RegisterRun& run : mUploadPlan)
         if (run.variability & mask)
             uploadRun(target, run, floats);

@@ -23,8 +23,10 @@ void GLRenderSystem::bindGpuProgram(GpuProgram* prg)
     if (!prg)
         return;
     GLGpuProgram* glprg = static_cast<GLGpuProgram*>(prg);
+    // Asked once: the type is a virtual call and every draw may bind two programs.
+    const GpuProgramType type = glprg->getType();
     GLGpuProgram** slot = 0;
-    switch (glprg->getType())
+    switch (type)
     {
     case GPT_VERTEX_PROGRAM: slot = &mCurrentVertexProgram; break;
     case GPT_FRAGMENT_PROGRAM: slot = &mCurrentFragmentProgram; break;
@@ -41,7 +43,7 @@ void GLRenderSystem::bindGpuProgram(GpuProgram* prg)
         // Bound again even when it is the bound one.
         glprg->bindProgram();
     }
-    RenderSystem::bindGpuProgram(prg);
+    noteProgramBound(type, true);
 }
 
 void GLRenderSystem::unbindGpuProgram(GpuProgramType gptype)
@@ -65,15 +67,32 @@ void GLRenderSystem::unbindGpuProgram(GpuProgramType gptype)
 void GLRenderSystem::bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
                                               uint16 mask)
 {
-    GLGpuProgram* bound = _getBoundProgram(gptype);
+    // One look at the stage for both the program and the parameter slot: this runs per draw.
+    GLGpuProgram* bound;
+    GpuProgramParametersSharedPtr* active;
+    switch (gptype)
+    {
+    case GPT_VERTEX_PROGRAM:
+        bound = mCurrentVertexProgram;
+        active = &mActiveVertexGpuProgramParameters;
+        break;
+    case GPT_FRAGMENT_PROGRAM:
+        bound = mCurrentFragmentProgram;
+        active = &mActiveFragmentGpuProgramParameters;
+        break;
+    case GPT_GEOMETRY_PROGRAM:
+        bound = mCurrentGeometryProgram;
+        active = &mActiveGeometryGpuProgramParameters;
+        break;
+    default: return;
+    }
     // With no program of the stage bound there is nothing to send them to.
     if (!bound || !params)
         return;
     if (mask & GPV_GLOBAL)
         params->_copySharedParams();
-    GpuProgramParametersSharedPtr& active = activeParametersSlot(gptype);
-    if (active != params)
-        active = params;
+    if (*active != params)
+        *active = params;
     bound->bindProgramParameters(params, mask);
 }
 
