@@ -444,9 +444,9 @@ TEST_F(ATIPrograms, ATranslationErrorNamesItsLineAndTheProgram)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // Blank lines count, and an instruction without a translation is refused on its own line.
-    GpuProgramPtr spec = fromText("spec.ps", "ps.1.3\ntex t0\n\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\n"
-                                             "texm3x3spec t3, t0\nmov r0, t3\n", "ps_1_3");
-    EXPECT_EQ(loadError(spec), "Cannot Compile ATI fragment shader : spec.ps\n\nerror on line 6 in pixel shader source\n");
+    GpuProgramPtr specular = fromText("specular.ps", "ps.1.3\ntex t0\n\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\n"
+                                                     "texm3x3spec t3, t0\nmov r0, t3\n", "ps_1_3");
+    EXPECT_EQ(loadError(specular), "Cannot Compile ATI fragment shader : specular.ps\n\nerror on line 6 in pixel shader source\n");
 }
 
 TEST_F(ATIPrograms, WhatTheGLRefusesFailsTheLoad)
