@@ -157,14 +157,7 @@ public:
     /// The read-back centre pixel of a frame of each path, drawn into the viewport.
     bool samePicture()
     {
-        unsigned char a[4], b[4];
-        glClear(GL_COLOR_BUFFER_BIT);
-        engineFrame(true);
-        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, a);
-        glClear(GL_COLOR_BUFFER_BIT);
-        rawFrame(true);
-        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, b);
-        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+        return VeskBench::sameFirstPixel([&] { engineFrame(true); }, [&] { rawFrame(true); });
     }
 
     unsigned long engineAllocations()

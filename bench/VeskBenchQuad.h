@@ -8,6 +8,8 @@
 #include "VeskRenderOperation.h"
 #include "VeskVertexIndexData.h"
 
+#include <GL/gl.h>
+
 namespace VeskBench {
 
 struct IndexedQuad
@@ -37,6 +39,21 @@ struct IndexedQuad
         op.operationType = RenderOperation::OT_TRIANGLE_LIST;
     }
 };
+
+/// Draws a frame of each path into the cleared target and compares the pixel at the
+/// origin, so a benchmark only counts paths that draw the same picture.
+template <typename EngineFrame, typename RawFrame>
+bool sameFirstPixel(EngineFrame engineFrame, RawFrame rawFrame)
+{
+    unsigned char a[4], b[4];
+    glClear(GL_COLOR_BUFFER_BIT);
+    engineFrame();
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    rawFrame();
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, b);
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
 
 }
 
