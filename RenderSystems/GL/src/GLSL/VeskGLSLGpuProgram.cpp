@@ -5,6 +5,14 @@
 #include "VeskGLSLLinkProgramManager.h"
 #include "VeskGLSLProgram.h"
 
+// The rare branches of the per-draw calls stay out of them, so that the common case saves
+// no registers and ends in a jump to the upload.
+#if defined(__GNUC__)
+#   define VESK_GLSL_RARE __attribute__((noinline, cold))
+#else
+#   define VESK_GLSL_RARE
+#endif
+
 namespace Vesk {
 
 GLuint GLSLGpuProgram::mVertexShaderCount = 0;
@@ -13,7 +21,7 @@ GLuint GLSLGpuProgram::mGeometryShaderCount = 0;
 
 GLSLGpuProgram::GLSLGpuProgram(GLSLProgram* parent)
     : GLGpuProgram(parent->getCreator(), parent->getName(), parent->getHandle(), parent->getGroup(), false, 0),
-      mGLSLProgram(parent)
+      mGLSLProgram(parent), mManager(GLSLLinkProgramManager::getSingleton())
 {
     mType = parent->getType();
     mSyntaxCode = "glsl";
@@ -36,66 +44,43 @@ GLSLGpuProgram::~GLSLGpuProgram()
         m->_programDestroyed(this);
 }
 
-void GLSLGpuProgram::bindProgram()
+void GLSLGpuProgram::bindProgram() { mManager.setActiveShader(mType, this); }
+
+void GLSLGpuProgram::unbindProgram() { mManager.setActiveShader(mType, 0); }
+
+void GLSLGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
 {
-    GLSLLinkProgramManager& m = GLSLLinkProgramManager::getSingleton();
-    switch (mType)
-    {
-    case GPT_FRAGMENT_PROGRAM: m.setActiveFragmentShader(this); break;
-    case GPT_VERTEX_PROGRAM: m.setActiveVertexShader(this); break;
-    case GPT_GEOMETRY_PROGRAM: m.setActiveGeometryShader(this); break;
-    }
+    // A GLSL shader of this stage is simply replaced; another kind of program is unbound first.
+    if (previous && previous != mManager.getActiveShader(mType))
+        replaceOtherProgram(previous);
+    else
+        mManager.setActiveShader(mType, this);
 }
 
-void GLSLGpuProgram::unbindProgram()
+VESK_GLSL_RARE void GLSLGpuProgram::replaceOtherProgram(GLGpuProgram* previous)
 {
-    GLSLLinkProgramManager& m = GLSLLinkProgramManager::getSingleton();
-    switch (mType)
-    {
-    case GPT_VERTEX_PROGRAM: m.setActiveVertexShader(0); break;
-    case GPT_GEOMETRY_PROGRAM: m.setActiveGeometryShader(0); break;
-    default: m.setActiveFragmentShader(0); break;
-    }
+    previous->unbindProgram();
+    mManager.setActiveShader(mType, this);
 }
 
 void GLSLGpuProgram::bindProgramParameters(const GpuProgramParametersSharedPtr& params, uint16 mask)
 {
-    try
-    {
-        if (GLSLLinkProgram* link = GLSLLinkProgramManager::getSingleton().getActiveLinkProgram())
-            link->updateUniforms(params, mask, mType);
-    }
-    catch (const Exception&)
-    {
-    }
+    GLSLLinkProgram* link = mManager.getCurrentLinkProgram();
+    // The first upload after a change of shaders finds (or links) the combination's program.
+    if (!link && !(link = mManager._useRecentLinkProgram()) && !(link = mManager._findActiveLinkProgramQuietly()))
+        return;
+    link->updateUniforms(params, mask, mType);
 }
 
 void GLSLGpuProgram::bindProgramPassIterationParameters(const GpuProgramParametersSharedPtr& params)
 {
-    if (GLSLLinkProgram* link = GLSLLinkProgramManager::getSingleton().getActiveLinkProgram())
+    if (GLSLLinkProgram* link = mManager.getActiveLinkProgram())
         link->updatePassIterationUniforms(params);
-}
-
-namespace {
-
-/// The active link program for an attribute query; a failing link answers like no program.
-GLSLLinkProgram* linkForAttributes()
-{
-    try
-    {
-        return GLSLLinkProgramManager::getSingleton().getActiveLinkProgram();
-    }
-    catch (const Exception&)
-    {
-        return 0;
-    }
-}
-
 }
 
 GLuint GLSLGpuProgram::getAttributeIndex(VertexElementSemantic semantic, uint32 index)
 {
-    GLSLLinkProgram* link = linkForAttributes();
+    GLSLLinkProgram* link = mManager._findActiveLinkProgramQuietly();
     if (link && link->isAttributeValid(semantic, index))
         return link->getAttributeIndex(semantic, index);
     return GLGpuProgram::getAttributeIndex(semantic, index);
@@ -103,7 +88,7 @@ GLuint GLSLGpuProgram::getAttributeIndex(VertexElementSemantic semantic, uint32 
 
 bool GLSLGpuProgram::isAttributeValid(VertexElementSemantic semantic, uint32 index)
 {
-    GLSLLinkProgram* link = linkForAttributes();
+    GLSLLinkProgram* link = mManager._findActiveLinkProgramQuietly();
     if (link && link->isAttributeValid(semantic, index))
         return true;
     return GLGpuProgram::isAttributeValid(semantic, index);

@@ -5,6 +5,8 @@
 
 namespace Vesk {
 
+class GLSLLinkProgram;
+class GLSLLinkProgramManager;
 class GLSLProgram;
 
 /** What the render system binds for a GLSLProgram. It owns no GL object: binding tells
@@ -19,6 +21,8 @@ public:
 
     void bindProgram() override;
     void unbindProgram() override;
+    /// A GLSL shader of the same stage hands over directly: the stage is never left empty.
+    void bindProgramReplacing(GLGpuProgram* previous) override;
     /// A failing link gives no uniforms; the failure was reported when it happened.
     void bindProgramParameters(const GpuProgramParametersSharedPtr& params, uint16 mask) override;
     void bindProgramPassIterationParameters(const GpuProgramParametersSharedPtr& params) override;
@@ -38,7 +42,12 @@ protected:
     void loadFromSource() override {}
 
 private:
+    void replaceOtherProgram(GLGpuProgram* previous);
+
     GLSLProgram* mGLSLProgram;
+    /** The manager of the factory that made the program (one exists while GLSL programs do;
+        the host unloads them before the factory goes), kept to spare a lookup per bind. */
+    GLSLLinkProgramManager& mManager;
 
     static GLuint mVertexShaderCount;
     static GLuint mFragmentShaderCount;

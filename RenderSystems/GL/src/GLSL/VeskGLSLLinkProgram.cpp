@@ -6,6 +6,8 @@
 #include "VeskGLSLProgram.h"
 #include "VeskLogManager.h"
 
+#include <algorithm>
+
 namespace Vesk {
 
 // The engine's attribute names and the fixed indices of their semantics; uv6/uv7 share
@@ -92,8 +94,8 @@ void GLSLLinkProgram::setTransformFeedbackVaryings(const StringVector& varyings,
         mLinkFailed = false;
         mUniformReferencesBuilt = false;
         mUniformReferences.clear();
-        for (GLUniformReferenceList& stage : mStageReferences)
-            stage.clear();
+        for (StageUploads& stage : mStageUploads)
+            stage = StageUploads();
         mValidAttributes.clear();
     }
 }
@@ -182,8 +184,18 @@ void GLSLLinkProgram::buildGLUniformReferences()
     const GpuConstantDefinitionMap* fragmentMap =
         mFragmentProgram ? &mFragmentProgram->getGLSLProgram()->getConstantDefinitions().map : 0;
     GLSLLinkProgramManager::extractUniforms(mGLHandle, vertexMap, geometryMap, fragmentMap, mUniformReferences);
+    // Requires GL 2.1 for the non-square matrices; the driver does not change under a linked program.
+    const bool nonSquareMatrices = GLEW_VERSION_2_1 != 0;
+    GLUniformUpload upload;
     for (const GLUniformReference& ref : mUniformReferences)
-        mStageReferences[ref.sourceType].push_back(ref);
+    {
+        if (static_cast<unsigned>(ref.sourceType) > 2 || !makeGLUniformUpload(ref, nonSquareMatrices, upload))
+            continue;
+        StageUploads& stage = mStageUploads[ref.sourceType];
+        stage.uploads.push_back(upload);
+        size_t& end = upload.isInt() ? stage.intEnd : stage.floatEnd;
+        end = std::max(end, upload.end);
+    }
     mUniformReferencesBuilt = true;
 }
 
@@ -208,68 +220,46 @@ GLuint GLSLLinkProgram::getAttributeIndex(VertexElementSemantic semantic, uint32
     return GLGpuProgram::getFixedAttributeIndex(semantic, index);
 }
 
-void GLSLLinkProgram::updateUniforms(const GpuProgramParametersSharedPtr& params, uint16 mask,
-                                     GpuProgramType sourceType)
+bool makeGLUniformUpload(const GLUniformReference& ref, bool nonSquareMatrices, GLUniformUpload& upload)
 {
-    if (!params || static_cast<unsigned>(sourceType) > 2)
-        return;
-    const size_t floats = params->getFloatConstantList().size();
-    const size_t ints = params->getIntConstantList().size();
-    for (const GLUniformReference& ref : mStageReferences[sourceType])
+    typedef GLUniformUpload U;
+    const GpuConstantDefinition& def = *ref.definition;
+    switch (def.constType)
     {
-        const GpuConstantDefinition* def = ref.definition;
-        if (!(def->variability & mask))
-            continue;
-        const GLsizei count = static_cast<GLsizei>(def->arraySize);
-        const size_t needed = def->physicalIndex + def->elementSize * def->arraySize;
-        if (def->isFloat())
-        {
-            // Parameters of another program may be shorter: nothing is read past their end.
-            if (needed > floats)
-                continue;
-            const GLfloat* v = params->getFloatPointer(def->physicalIndex);
-            switch (def->constType)
-            {
-            case GCT_FLOAT1: glUniform1fvARB(ref.location, count, v); break;
-            case GCT_FLOAT2: glUniform2fvARB(ref.location, count, v); break;
-            case GCT_FLOAT3: glUniform3fvARB(ref.location, count, v); break;
-            case GCT_FLOAT4: glUniform4fvARB(ref.location, count, v); break;
-            // Matrices are kept row by row.
-            case GCT_MATRIX_2X2: glUniformMatrix2fvARB(ref.location, count, GL_TRUE, v); break;
-            case GCT_MATRIX_3X3: glUniformMatrix3fvARB(ref.location, count, GL_TRUE, v); break;
-            case GCT_MATRIX_4X4: glUniformMatrix4fvARB(ref.location, count, GL_TRUE, v); break;
-            // Requires GL 2.1 (non-square matrices).
-            case GCT_MATRIX_2X3: if (GLEW_VERSION_2_1) glUniformMatrix2x3fv(ref.location, count, GL_TRUE, v); break;
-            case GCT_MATRIX_2X4: if (GLEW_VERSION_2_1) glUniformMatrix2x4fv(ref.location, count, GL_TRUE, v); break;
-            case GCT_MATRIX_3X2: if (GLEW_VERSION_2_1) glUniformMatrix3x2fv(ref.location, count, GL_TRUE, v); break;
-            case GCT_MATRIX_3X4: if (GLEW_VERSION_2_1) glUniformMatrix3x4fv(ref.location, count, GL_TRUE, v); break;
-            case GCT_MATRIX_4X2: if (GLEW_VERSION_2_1) glUniformMatrix4x2fv(ref.location, count, GL_TRUE, v); break;
-            case GCT_MATRIX_4X3: if (GLEW_VERSION_2_1) glUniformMatrix4x3fv(ref.location, count, GL_TRUE, v); break;
-            default: break;
-            }
-        }
-        else
-        {
-            if (needed > ints)
-                continue;
-            const GLint* v = params->getIntPointer(def->physicalIndex);
-            switch (def->constType)
-            {
-            // A sampler array takes one unit per element.
-            case GCT_SAMPLER1D:
-            case GCT_SAMPLER2D:
-            case GCT_SAMPLER3D:
-            case GCT_SAMPLERCUBE:
-            case GCT_SAMPLER1DSHADOW:
-            case GCT_SAMPLER2DSHADOW:
-            case GCT_INT1: glUniform1ivARB(ref.location, count, v); break;
-            case GCT_INT2: glUniform2ivARB(ref.location, count, v); break;
-            case GCT_INT3: glUniform3ivARB(ref.location, count, v); break;
-            case GCT_INT4: glUniform4ivARB(ref.location, count, v); break;
-            default: break;
-            }
-        }
+    case GCT_FLOAT1: upload.call = U::FLOAT1; break;
+    case GCT_FLOAT2: upload.call = U::FLOAT2; break;
+    case GCT_FLOAT3: upload.call = U::FLOAT3; break;
+    case GCT_FLOAT4: upload.call = U::FLOAT4; break;
+    case GCT_MATRIX_2X2: upload.call = U::MATRIX_2X2; break;
+    case GCT_MATRIX_3X3: upload.call = U::MATRIX_3X3; break;
+    case GCT_MATRIX_4X4: upload.call = U::MATRIX_4X4; break;
+    case GCT_MATRIX_2X3: upload.call = U::MATRIX_2X3; break;
+    case GCT_MATRIX_2X4: upload.call = U::MATRIX_2X4; break;
+    case GCT_MATRIX_3X2: upload.call = U::MATRIX_3X2; break;
+    case GCT_MATRIX_3X4: upload.call = U::MATRIX_3X4; break;
+    case GCT_MATRIX_4X2: upload.call = U::MATRIX_4X2; break;
+    case GCT_MATRIX_4X3: upload.call = U::MATRIX_4X3; break;
+    // A sampler array takes one unit per element.
+    case GCT_SAMPLER1D:
+    case GCT_SAMPLER2D:
+    case GCT_SAMPLER3D:
+    case GCT_SAMPLERCUBE:
+    case GCT_SAMPLER1DSHADOW:
+    case GCT_SAMPLER2DSHADOW:
+    case GCT_INT1: upload.call = U::INT1; break;
+    case GCT_INT2: upload.call = U::INT2; break;
+    case GCT_INT3: upload.call = U::INT3; break;
+    case GCT_INT4: upload.call = U::INT4; break;
+    default: return false;
     }
+    if (upload.call >= U::MATRIX_2X3 && upload.call <= U::MATRIX_4X3 && !nonSquareMatrices)
+        return false;
+    upload.definition = ref.definition;
+    upload.physicalIndex = def.physicalIndex;
+    upload.end = def.physicalIndex + def.elementSize * def.arraySize;
+    upload.location = ref.location;
+    upload.count = static_cast<GLsizei>(def.arraySize);
+    return true;
 }
 
 void GLSLLinkProgram::updatePassIterationUniforms(const GpuProgramParametersSharedPtr& params)

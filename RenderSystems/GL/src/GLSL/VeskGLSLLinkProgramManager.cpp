@@ -21,9 +21,9 @@ GLSLLinkProgramManager& GLSLLinkProgramManager::getSingleton()
 GLSLLinkProgramManager* GLSLLinkProgramManager::getSingletonPtr() { return msSingleton; }
 
 GLSLLinkProgramManager::GLSLLinkProgramManager()
-    : mActiveVertexProgram(0), mActiveGeometryProgram(0), mActiveFragmentProgram(0), mActiveLinkProgram(0),
-      mCurrentGLProgram(~GLhandleARB(0))
+    : mActivePrograms(), mActiveIds(), mActiveLinkProgram(0), mCurrentGLProgram(~GLhandleARB(0))
 {
+    forgetRecentLinks();
 }
 
 GLSLLinkProgramManager::~GLSLLinkProgramManager()
@@ -31,91 +31,91 @@ GLSLLinkProgramManager::~GLSLLinkProgramManager()
     for (auto& entry : mLinkPrograms)
         delete entry.second;
     mLinkPrograms.clear();
+    forgetRecentLinks();
 }
 
-void GLSLLinkProgramManager::activeShaderChanged()
+void GLSLLinkProgramManager::forgetRecentLinks()
 {
-    mActiveLinkProgram = 0;
+    // Serial numbers never reach this key.
+    for (RecentLink& r : mRecentLinks)
+    {
+        r.key = LinkKey{~uint32(0), ~uint32(0), ~uint32(0)};
+        r.link = 0;
+    }
+}
+
+void GLSLLinkProgramManager::shaderUnbound()
+{
     // With a stage still active the program of the new combination is made current
     // before the next upload or draw, without a detour through program 0.
-    if (!mActiveVertexProgram && !mActiveGeometryProgram && !mActiveFragmentProgram)
+    if (!mActivePrograms[0] && !mActivePrograms[1] && !mActivePrograms[2])
         _useProgram(0);
 }
 
-void GLSLLinkProgramManager::setActiveVertexShader(GLSLGpuProgram* program)
+GLSLLinkProgram* GLSLLinkProgramManager::findActiveLinkProgram()
 {
-    if (program != mActiveVertexProgram)
-    {
-        mActiveVertexProgram = program;
-        activeShaderChanged();
-    }
-}
-
-void GLSLLinkProgramManager::setActiveGeometryShader(GLSLGpuProgram* program)
-{
-    if (program != mActiveGeometryProgram)
-    {
-        mActiveGeometryProgram = program;
-        activeShaderChanged();
-    }
-}
-
-void GLSLLinkProgramManager::setActiveFragmentShader(GLSLGpuProgram* program)
-{
-    if (program != mActiveFragmentProgram)
-    {
-        mActiveFragmentProgram = program;
-        activeShaderChanged();
-    }
-}
-
-GLSLLinkProgram* GLSLLinkProgramManager::getActiveLinkProgram()
-{
-    if (mActiveLinkProgram)
-        return mActiveLinkProgram;
-
     LinkKey key;
-    key.vertex = mActiveVertexProgram ? mActiveVertexProgram->getProgramID() : 0;
-    key.geometry = mActiveGeometryProgram ? mActiveGeometryProgram->getProgramID() : 0;
-    key.fragment = mActiveFragmentProgram ? mActiveFragmentProgram->getProgramID() : 0;
+    key.vertex = mActiveIds[GPT_VERTEX_PROGRAM];
+    key.geometry = mActiveIds[GPT_GEOMETRY_PROGRAM];
+    key.fragment = mActiveIds[GPT_FRAGMENT_PROGRAM];
     if (key.isEmpty())
     {
         _useProgram(0);
         return 0;
     }
 
+    RecentLink& recent = mRecentLinks[recentSlot(key.vertex, key.geometry, key.fragment)];
+    if (!(recent.key == key))
+    {
+        recent.link = findOrCreateLinkProgram(key);
+        recent.key = key;
+    }
+    GLSLLinkProgram* link = recent.link;
+    mActiveLinkProgram = link;
+    // Linked once; after that activating only makes it current.
+    if (link->isLinked())
+        _useProgram(link->getGLHandle());
+    else
+        link->activate();
+    return link;
+}
+
+GLSLLinkProgram* GLSLLinkProgramManager::findOrCreateLinkProgram(const LinkKey& key)
+{
     auto found = mLinkPrograms.find(key);
     if (found != mLinkPrograms.end())
-        mActiveLinkProgram = found->second;
-    else
+        return found->second;
+    GLSLLinkProgram* link = new GLSLLinkProgram(mActivePrograms[GPT_VERTEX_PROGRAM], mActivePrograms[GPT_GEOMETRY_PROGRAM],
+                                                mActivePrograms[GPT_FRAGMENT_PROGRAM], *this);
+    mLinkPrograms[key] = link;
+    return link;
+}
+
+GLSLLinkProgram* GLSLLinkProgramManager::_findActiveLinkProgramQuietly()
+{
+    try
     {
-        mActiveLinkProgram = new GLSLLinkProgram(mActiveVertexProgram, mActiveGeometryProgram, mActiveFragmentProgram, *this);
-        mLinkPrograms[key] = mActiveLinkProgram;
+        return getActiveLinkProgram();
     }
-    mActiveLinkProgram->activate();
-    return mActiveLinkProgram;
+    catch (const Exception&)
+    {
+        // Logged when the link failed.
+        return 0;
+    }
 }
 
 void GLSLLinkProgramManager::prepareForDrawImpl()
 {
-    try
-    {
-        getActiveLinkProgram();
-    }
-    catch (const Exception&)
-    {
-        // Logged when the link failed; the draw goes ahead without a program.
-    }
+    // A draw after a failed link goes ahead without a program.
+    _findActiveLinkProgramQuietly();
 }
 
 void GLSLLinkProgramManager::_programDestroyed(GLSLGpuProgram* program)
 {
-    if (mActiveVertexProgram == program)
-        setActiveVertexShader(0);
-    if (mActiveGeometryProgram == program)
-        setActiveGeometryShader(0);
-    if (mActiveFragmentProgram == program)
-        setActiveFragmentShader(0);
+    for (GLSLGpuProgram*& active : mActivePrograms)
+        if (active == program)
+            setActiveShader(static_cast<GpuProgramType>(&active - mActivePrograms), 0);
+    bool deleted = false;
     for (auto it = mLinkPrograms.begin(); it != mLinkPrograms.end();)
     {
         GLSLLinkProgram* link = it->second;
@@ -129,10 +129,13 @@ void GLSLLinkProgramManager::_programDestroyed(GLSLGpuProgram* program)
                 _useProgram(0);
             delete link;
             it = mLinkPrograms.erase(it);
+            deleted = true;
         }
         else
             ++it;
     }
+    if (deleted)
+        forgetRecentLinks();
 }
 
 const std::map<String, GLenum>& GLSLLinkProgramManager::typeEnumMap()

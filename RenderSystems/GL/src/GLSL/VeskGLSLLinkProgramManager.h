@@ -2,6 +2,7 @@
 #define VESK_GLSL_LINK_PROGRAM_MANAGER_H
 
 #include "VeskGLPrerequisites.h"
+#include "VeskGLSLGpuProgram.h"
 #include "VeskGLSLLinkProgram.h"
 #include "VeskSingleton.h"
 
@@ -16,20 +17,60 @@ public:
     GLSLLinkProgramManager();
     ~GLSLLinkProgramManager();
 
-    void setActiveVertexShader(GLSLGpuProgram* program);
-    void setActiveGeometryShader(GLSLGpuProgram* program);
-    void setActiveFragmentShader(GLSLGpuProgram* program);
-    GLSLGpuProgram* getActiveVertexShader() const { return mActiveVertexProgram; }
-    GLSLGpuProgram* getActiveGeometryShader() const { return mActiveGeometryProgram; }
-    GLSLGpuProgram* getActiveFragmentShader() const { return mActiveFragmentProgram; }
+    void setActiveVertexShader(GLSLGpuProgram* program) { setActiveShader(GPT_VERTEX_PROGRAM, program); }
+    void setActiveGeometryShader(GLSLGpuProgram* program) { setActiveShader(GPT_GEOMETRY_PROGRAM, program); }
+    void setActiveFragmentShader(GLSLGpuProgram* program) { setActiveShader(GPT_FRAGMENT_PROGRAM, program); }
+    GLSLGpuProgram* getActiveVertexShader() const { return mActivePrograms[GPT_VERTEX_PROGRAM]; }
+    GLSLGpuProgram* getActiveGeometryShader() const { return mActivePrograms[GPT_GEOMETRY_PROGRAM]; }
+    GLSLGpuProgram* getActiveFragmentShader() const { return mActivePrograms[GPT_FRAGMENT_PROGRAM]; }
+
+    /** The active shader of a stage becomes `program` (null: none). Any change means another
+        link program, looked up at the next upload or draw; binding the active one changes nothing. */
+    void setActiveShader(GpuProgramType stage, GLSLGpuProgram* program)
+    {
+        if (static_cast<unsigned>(stage) > 2 || mActivePrograms[stage] == program)
+            return;
+        mActivePrograms[stage] = program;
+        mActiveIds[stage] = program ? program->getProgramID() : 0;
+        mActiveLinkProgram = 0;
+        if (!program)
+            shaderUnbound();
+    }
+    GLSLGpuProgram* getActiveShader(GpuProgramType stage) const
+    {
+        return static_cast<unsigned>(stage) > 2 ? 0 : mActivePrograms[stage];
+    }
 
     /** The link program of the active shaders, linked and made current on first use;
         null (and GL without a program) when no stage is active. A first failed link throws. */
-    GLSLLinkProgram* getActiveLinkProgram();
+    GLSLLinkProgram* getActiveLinkProgram() { return mActiveLinkProgram ? mActiveLinkProgram : findActiveLinkProgram(); }
+    /// The link program made current since the last change of shaders, or null: nothing is looked up.
+    GLSLLinkProgram* getCurrentLinkProgram() const { return mActiveLinkProgram; }
+    /** getActiveLinkProgram for uploads and attribute queries, where a link failing now
+        (logged) answers like no program: null. */
+    GLSLLinkProgram* _findActiveLinkProgramQuietly();
+    /** The common case of the first upload or draw after a change of shaders: the combination
+        was used lately and is linked, so it is made current straight from the table of
+        recent ones. Null when it is not there; getActiveLinkProgram then finds, links or
+        refuses it. */
+    GLSLLinkProgram* _useRecentLinkProgram()
+    {
+        const uint32 vertex = mActiveIds[GPT_VERTEX_PROGRAM];
+        const uint32 geometry = mActiveIds[GPT_GEOMETRY_PROGRAM];
+        const uint32 fragment = mActiveIds[GPT_FRAGMENT_PROGRAM];
+        const RecentLink& recent = mRecentLinks[recentSlot(vertex, geometry, fragment)];
+        // Unused slots hold a key no shaders have, and the empty key is never entered.
+        if (recent.key.vertex != vertex || recent.key.geometry != geometry || recent.key.fragment != fragment ||
+            !recent.link->isLinked())
+            return 0;
+        mActiveLinkProgram = recent.link;
+        _useProgram(recent.link->getGLHandle());
+        return recent.link;
+    }
     /// Before a draw: makes GL use what the active shaders need (errors were reported already).
     void _prepareForDraw()
     {
-        if (!mActiveLinkProgram)
+        if (!mActiveLinkProgram && !_useRecentLinkProgram())
             prepareForDrawImpl();
     }
 
@@ -41,6 +82,10 @@ public:
         {
             return vertex != o.vertex ? vertex < o.vertex
                                       : geometry != o.geometry ? geometry < o.geometry : fragment < o.fragment;
+        }
+        bool operator==(const LinkKey& o) const
+        {
+            return vertex == o.vertex && geometry == o.geometry && fragment == o.fragment;
         }
         bool isEmpty() const { return !vertex && !geometry && !fragment; }
     };
@@ -55,8 +100,13 @@ public:
             mCurrentGLProgram = handle;
         }
     }
-    /// Another context became current: what it uses is not known.
-    void _forgetCurrentProgram() { mCurrentGLProgram = ~GLhandleARB(0); }
+    /** Another context became current (or GL was changed behind the render system): what
+        it uses is not known, so the next upload or draw makes the active link program current. */
+    void _forgetCurrentProgram()
+    {
+        mCurrentGLProgram = ~GLhandleARB(0);
+        mActiveLinkProgram = 0;
+    }
     /// A program is going away: it is no longer active, and the link programs made with it go.
     void _programDestroyed(GLSLGpuProgram* program);
 
@@ -82,13 +132,32 @@ public:
     static GLSLLinkProgramManager* getSingletonPtr();
 
 private:
-    void activeShaderChanged();
+    void shaderUnbound();
+    GLSLLinkProgram* findActiveLinkProgram();
+    GLSLLinkProgram* findOrCreateLinkProgram(const LinkKey& key);
+    void forgetRecentLinks();
     void prepareForDrawImpl();
 
+    /// Where a key sits in the table of recent link programs: consecutive serial numbers of
+    /// up to 8 vertex and 8 fragment shaders each get a slot of their own.
+    static size_t recentSlot(uint32 vertex, uint32 geometry, uint32 fragment)
+    {
+        return ((((vertex ^ (geometry * 5u)) & 7u) << 3) | (fragment & 7u));
+    }
+    struct RecentLink
+    {
+        LinkKey key;
+        GLSLLinkProgram* link;
+    };
+
     std::map<LinkKey, GLSLLinkProgram*> mLinkPrograms;
-    GLSLGpuProgram* mActiveVertexProgram;
-    GLSLGpuProgram* mActiveGeometryProgram;
-    GLSLGpuProgram* mActiveFragmentProgram;
+    /** In front of the map: the link program last found in each slot, so that switching
+        between a few combinations costs a compare, not a tree walk. Emptied whenever link
+        programs are deleted. */
+    RecentLink mRecentLinks[64];
+    /// By stage (vertex, fragment, geometry): the active shader and its serial number (0: none).
+    GLSLGpuProgram* mActivePrograms[3];
+    uint32 mActiveIds[3];
     GLSLLinkProgram* mActiveLinkProgram;
     GLhandleARB mCurrentGLProgram;
 };
