@@ -10,6 +10,7 @@
 
 #include "VeskException.h"
 #include "VeskGLEntryPoints.h"
+#include "VeskGpuProgramManager.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskGLSLGpuProgram.h"
 #include "VeskGLSLLinkProgramManager.h"
@@ -483,6 +484,140 @@ TEST_F(GLSLPrograms, LinkCacheLinksEachCombinationOnce)
     EXPECT_TRUE(looks(centre(), 255, 0, 0));
     EXPECT_EQ(links().getLinkProgramCount(), 1u);
     removeAll();
+}
+
+TEST_F(GLSLPrograms, SwitchingAmongManyCombinationsDrawsWithEachOnesProgram)
+{
+    // Nine of each stage: more combinations than the manager keeps at hand, some of them
+    // sharing a place there, visited in two orders. Each draws its own colour and links once.
+    const int n = 9;
+    HighLevelGpuProgramPtr vs[n], fs[n];
+    for (int i = 0; i < n; ++i)
+    {
+        const String k = std::to_string(i);
+        vs[i] = program("many" + k + ".vert", GPT_VERTEX_PROGRAM,
+                        "varying vec4 c; void main() { gl_Position = gl_Vertex; c = vec4(" + k + ".0 / 8.0); }\n");
+        fs[i] = program("many" + k + ".frag", GPT_FRAGMENT_PROGRAM,
+                        "varying vec4 c; void main() { gl_FragColor = vec4(c.r, " + k + ".0 / 8.0, 0.0, 1.0); }\n");
+    }
+    const auto level = [](int k) { return (k * 255 + 4) / 8; };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b)
+            {
+                const int v = round ? b : a, f = round ? (a * 4 + b) % n : b;
+                SCOPED_TRACE(std::to_string(v) + " with " + std::to_string(f));
+                drawWith(vs[v], fs[f], 0);
+                ASSERT_TRUE(looks(centre(), level(v), level(f), 0));
+                ASSERT_EQ(links().getActiveLinkProgram()->getLinkCount(), 1u);
+            }
+    }
+    EXPECT_EQ(links().getLinkProgramCount(), static_cast<size_t>(n * n));
+    EXPECT_EQ(gPrograms.size(), static_cast<size_t>(n * n));
+
+    // A shader going away takes its link programs out of every place they were kept.
+    vs[0]->unload();
+    EXPECT_EQ(links().getLinkProgramCount(), static_cast<size_t>(n * (n - 1)));
+    drawWith(vs[0], fs[3], 0);
+    EXPECT_TRUE(looks(centre(), 0, level(3), 0));
+    drawWith(vs[8], fs[3], 0);
+    EXPECT_TRUE(looks(centre(), 255, level(3), 0));
+    removeAll();
+}
+
+TEST_F(GLSLPrograms, TheProgramIsMadeCurrentAgainWithTheSameShadersStillBound)
+{
+    HighLevelGpuProgramPtr vs = program("v.vert", GPT_VERTEX_PROGRAM, kPassVS);
+    HighLevelGpuProgramPtr blue = program("blue.frag", GPT_FRAGMENT_PROGRAM,
+                                          "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+    drawWith(vs, blue, 0);
+    ASSERT_TRUE(looks(centre(), 0, 0, 255));
+    // What a context switch does to the record, without the shaders changing: the next
+    // draw must not trust the program it made current before.
+    glUseProgram(0);
+    static_cast<GLRenderSystem*>(e.rs)->forgetGLState();
+    drawWith(vs, blue, 0);
+    EXPECT_TRUE(looks(centre(), 0, 0, 255));
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(static_cast<GLhandleARB>(current), links().getActiveLinkProgram()->getGLHandle());
+    removeAll();
+}
+
+TEST_F(GLSLPrograms, UploadsFollowTheMaskAndStayInsideTheParameters)
+{
+    HighLevelGpuProgramPtr vs = program("v.vert", GPT_VERTEX_PROGRAM, kPassVS);
+    HighLevelGpuProgramPtr fs = program("ab.frag", GPT_FRAGMENT_PROGRAM,
+                                        "uniform vec4 a; uniform vec4 b; void main() { gl_FragColor = a + b; }\n");
+    HighLevelGpuProgramPtr small = program("small.frag", GPT_FRAGMENT_PROGRAM,
+                                           "uniform vec4 only; void main() { gl_FragColor = only; }\n");
+    GpuProgramParametersSharedPtr params = fs->createParameters();
+    params->setNamedConstant("a", Vector4(0.25f, 0, 0, 1));
+    params->setNamedConstant("b", Vector4(0, 0.25f, 0, 0));
+    drawWith(vs, fs, params);
+    ASSERT_TRUE(looks(centre(), 64, 64, 0));
+    const GLhandleARB handle = links().getActiveLinkProgram()->getGLHandle();
+    const auto uniform = [&](const char* name) {
+        Vector4 v;
+        glGetUniformfv(handle, glGetUniformLocation(handle, name), &v.x);
+        return v;
+    };
+
+    // Linked already when "b" becomes a per-light constant: later uploads follow the change.
+    params->setNamedAutoConstant("b", GpuProgramParameters::ACT_LIGHT_DIFFUSE_COLOUR);
+    params->setNamedConstant("a", Vector4(0.5f, 0, 0, 1));
+    params->setNamedConstant("b", Vector4(0, 0.5f, 0, 0));
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_GLOBAL);
+    EXPECT_EQ(uniform("a"), Vector4(0.5f, 0, 0, 1));
+    EXPECT_EQ(uniform("b"), Vector4(0, 0.25f, 0, 0)) << "not sent: not of the variability asked for";
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_LIGHTS);
+    EXPECT_EQ(uniform("b"), Vector4(0, 0.5f, 0, 0));
+
+    // Parameters of a program with fewer constants: what lies inside them is sent, nothing past their end.
+    GpuProgramParametersSharedPtr shorter = small->createParameters();
+    shorter->setNamedConstant("only", Vector4(0, 0, 1, 1));
+    ASSERT_EQ(shorter->getFloatConstantList().size(), 4u);
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, shorter, GPV_ALL);
+    EXPECT_EQ(uniform("a"), Vector4(0, 0, 1, 1));
+    EXPECT_EQ(uniform("b"), Vector4(0, 0.5f, 0, 0));
+    removeAll();
+}
+
+TEST_F(GLSLPrograms, AnotherKindOfProgramTakesTheStageOverAndGivesItBack)
+{
+    GpuProgramPtr arb = GpuProgramManager::getSingleton().createProgramFromString(
+        "red.fp", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+        "!!ARBfp1.0\nMOV result.color, {1.0, 0.0, 0.0, 1.0};\nEND\n", GPT_FRAGMENT_PROGRAM, "arbfp1");
+    arb->load();
+    HighLevelGpuProgramPtr blue = program("blue.frag", GPT_FRAGMENT_PROGRAM,
+                                          "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+    blue->load();
+    GLSLGpuProgram* shader = static_cast<GLSLGpuProgram*>(blue->_getBindingDelegate());
+    const auto drawQuad = [&] {
+        clear();
+        Quad quad(-1, -1, 1, 1);
+        e.rs->_render(quad.op);
+    };
+    GLint current = -1;
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        e.rs->bindGpuProgram(arb.get());
+        EXPECT_EQ(links().getActiveFragmentShader(), nullptr);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(current, 0) << "the GLSL stage handed over";
+        drawQuad();
+        EXPECT_TRUE(looks(centre(), 255, 0, 0));
+
+        e.rs->bindGpuProgram(shader);
+        EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB)) << "the assembly program handed over";
+        EXPECT_EQ(links().getActiveFragmentShader(), shader);
+        drawQuad();
+        EXPECT_TRUE(looks(centre(), 0, 0, 255));
+    }
+    removeAll();
+    GpuProgramManager::getSingleton().remove(arb);
 }
 
 TEST_F(GLSLPrograms, DefinesAttachedShadersAndThePreprocessedSource)
