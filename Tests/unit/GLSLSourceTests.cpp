@@ -1,5 +1,6 @@
 // GLSL work that needs no GL: operation type names, "preprocessor_defines" texts, where
-// geometry layouts go, the uniform scanner, the GL type table and the link key.
+// geometry layouts go, the uniform scanner, the GL type table, the upload call of each
+// constant type and the link key.
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,74 @@ TEST(GLSLSource, GLTypeTableAndGeometryPrimitives)
               static_cast<GLenum>(GL_TRIANGLE_STRIP));
     for (auto bad : {RenderOperation::OT_LINE_LIST, RenderOperation::OT_TRIANGLE_LIST, RenderOperation::OT_TRIANGLE_FAN})
         EXPECT_THROW(getGLGeometryOutputPrimitiveType(bad), RenderingAPIException);
+}
+
+TEST(GLSLSource, EveryConstantTypeHasItsUploadCall)
+{
+    typedef GLUniformUpload U;
+    const void* none = 0;
+    const struct
+    {
+        GpuConstantType type;
+        U::Shape shape;
+        const void* entry;  // the loader's variable the upload calls through
+    } rows[] = {
+        {GCT_FLOAT1, U::FLOATS, &glUniform1fvARB},
+        {GCT_FLOAT2, U::FLOATS, &glUniform2fvARB},
+        {GCT_FLOAT3, U::FLOATS, &glUniform3fvARB},
+        {GCT_FLOAT4, U::FLOATS, &glUniform4fvARB},
+        {GCT_MATRIX_2X2, U::MATRICES, &glUniformMatrix2fvARB},
+        {GCT_MATRIX_3X3, U::MATRICES, &glUniformMatrix3fvARB},
+        {GCT_MATRIX_4X4, U::MATRICES, &glUniformMatrix4fvARB},
+        {GCT_MATRIX_2X3, U::MATRICES, &glUniformMatrix2x3fv},
+        {GCT_MATRIX_2X4, U::MATRICES, &glUniformMatrix2x4fv},
+        {GCT_MATRIX_3X2, U::MATRICES, &glUniformMatrix3x2fv},
+        {GCT_MATRIX_3X4, U::MATRICES, &glUniformMatrix3x4fv},
+        {GCT_MATRIX_4X2, U::MATRICES, &glUniformMatrix4x2fv},
+        {GCT_MATRIX_4X3, U::MATRICES, &glUniformMatrix4x3fv},
+        {GCT_SAMPLER1D, U::INTS, &glUniform1ivARB},
+        {GCT_SAMPLER2D, U::INTS, &glUniform1ivARB},
+        {GCT_SAMPLER3D, U::INTS, &glUniform1ivARB},
+        {GCT_SAMPLERCUBE, U::INTS, &glUniform1ivARB},
+        {GCT_SAMPLER1DSHADOW, U::INTS, &glUniform1ivARB},
+        {GCT_SAMPLER2DSHADOW, U::INTS, &glUniform1ivARB},
+        {GCT_INT1, U::INTS, &glUniform1ivARB},
+        {GCT_INT2, U::INTS, &glUniform2ivARB},
+        {GCT_INT3, U::INTS, &glUniform3ivARB},
+        {GCT_INT4, U::INTS, &glUniform4ivARB},
+        {GCT_UNKNOWN, U::FLOATS, none},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(static_cast<int>(row.type));
+        GpuConstantDefinition def;
+        def.constType = row.type;
+        def.elementSize = GpuConstantDefinition::getElementSize(row.type, false);
+        def.physicalIndex = 8;
+        def.arraySize = 3;
+        const GLUniformReference ref{5, GPT_FRAGMENT_PROGRAM, &def};
+        const bool nonSquare = row.type >= GCT_MATRIX_2X3 && row.type <= GCT_MATRIX_4X3 && row.type != GCT_MATRIX_3X3;
+        for (bool gl21 : {true, false})
+        {
+            GLUniformUpload u;
+            const bool made = makeGLUniformUpload(ref, gl21, u);
+            // Without GL 2.1 the non-square matrices have no call at all.
+            const bool expected = row.entry && (gl21 || !nonSquare);
+            ASSERT_EQ(made, expected) << "GL 2.1: " << gl21;
+            if (!made)
+                continue;
+            EXPECT_EQ(u.shape, row.shape);
+            const void* entry = u.shape == U::FLOATS ? static_cast<const void*>(u.entry.floats)
+                                : u.shape == U::MATRICES ? static_cast<const void*>(u.entry.matrices)
+                                                        : static_cast<const void*>(u.entry.ints);
+            EXPECT_EQ(entry, row.entry);
+            EXPECT_EQ(u.location, 5);
+            EXPECT_EQ(u.count, 3);
+            EXPECT_EQ(u.physicalIndex, 8u);
+            EXPECT_EQ(u.end, 8u + 3 * def.elementSize);
+            EXPECT_EQ(u.definition, &def);
+        }
+    }
 }
 
 TEST(GLSLSource, LinkKeysKeepEveryIdWhole)

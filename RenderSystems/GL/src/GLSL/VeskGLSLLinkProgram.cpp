@@ -224,21 +224,26 @@ bool makeGLUniformUpload(const GLUniformReference& ref, bool nonSquareMatrices, 
 {
     typedef GLUniformUpload U;
     const GpuConstantDefinition& def = *ref.definition;
+    // The loader's variables, not their values: entry points may be pointed elsewhere later.
+    PFNGLUNIFORM4FVARBPROC* floats = 0;
+    PFNGLUNIFORMMATRIX4FVARBPROC* matrices = 0;
+    PFNGLUNIFORM4IVARBPROC* ints = 0;
     switch (def.constType)
     {
-    case GCT_FLOAT1: upload.call = U::FLOAT1; break;
-    case GCT_FLOAT2: upload.call = U::FLOAT2; break;
-    case GCT_FLOAT3: upload.call = U::FLOAT3; break;
-    case GCT_FLOAT4: upload.call = U::FLOAT4; break;
-    case GCT_MATRIX_2X2: upload.call = U::MATRIX_2X2; break;
-    case GCT_MATRIX_3X3: upload.call = U::MATRIX_3X3; break;
-    case GCT_MATRIX_4X4: upload.call = U::MATRIX_4X4; break;
-    case GCT_MATRIX_2X3: upload.call = U::MATRIX_2X3; break;
-    case GCT_MATRIX_2X4: upload.call = U::MATRIX_2X4; break;
-    case GCT_MATRIX_3X2: upload.call = U::MATRIX_3X2; break;
-    case GCT_MATRIX_3X4: upload.call = U::MATRIX_3X4; break;
-    case GCT_MATRIX_4X2: upload.call = U::MATRIX_4X2; break;
-    case GCT_MATRIX_4X3: upload.call = U::MATRIX_4X3; break;
+    case GCT_FLOAT1: floats = &glUniform1fvARB; break;
+    case GCT_FLOAT2: floats = &glUniform2fvARB; break;
+    case GCT_FLOAT3: floats = &glUniform3fvARB; break;
+    case GCT_FLOAT4: floats = &glUniform4fvARB; break;
+    case GCT_MATRIX_2X2: matrices = &glUniformMatrix2fvARB; break;
+    case GCT_MATRIX_3X3: matrices = &glUniformMatrix3fvARB; break;
+    case GCT_MATRIX_4X4: matrices = &glUniformMatrix4fvARB; break;
+    // Requires GL 2.1 (non-square matrices); without it they have no upload.
+    case GCT_MATRIX_2X3: matrices = nonSquareMatrices ? &glUniformMatrix2x3fv : 0; break;
+    case GCT_MATRIX_2X4: matrices = nonSquareMatrices ? &glUniformMatrix2x4fv : 0; break;
+    case GCT_MATRIX_3X2: matrices = nonSquareMatrices ? &glUniformMatrix3x2fv : 0; break;
+    case GCT_MATRIX_3X4: matrices = nonSquareMatrices ? &glUniformMatrix3x4fv : 0; break;
+    case GCT_MATRIX_4X2: matrices = nonSquareMatrices ? &glUniformMatrix4x2fv : 0; break;
+    case GCT_MATRIX_4X3: matrices = nonSquareMatrices ? &glUniformMatrix4x3fv : 0; break;
     // A sampler array takes one unit per element.
     case GCT_SAMPLER1D:
     case GCT_SAMPLER2D:
@@ -246,13 +251,28 @@ bool makeGLUniformUpload(const GLUniformReference& ref, bool nonSquareMatrices, 
     case GCT_SAMPLERCUBE:
     case GCT_SAMPLER1DSHADOW:
     case GCT_SAMPLER2DSHADOW:
-    case GCT_INT1: upload.call = U::INT1; break;
-    case GCT_INT2: upload.call = U::INT2; break;
-    case GCT_INT3: upload.call = U::INT3; break;
-    case GCT_INT4: upload.call = U::INT4; break;
-    default: return false;
+    case GCT_INT1: ints = &glUniform1ivARB; break;
+    case GCT_INT2: ints = &glUniform2ivARB; break;
+    case GCT_INT3: ints = &glUniform3ivARB; break;
+    case GCT_INT4: ints = &glUniform4ivARB; break;
+    default: break;
     }
-    if (upload.call >= U::MATRIX_2X3 && upload.call <= U::MATRIX_4X3 && !nonSquareMatrices)
+    if (floats)
+    {
+        upload.shape = U::FLOATS;
+        upload.entry.floats = floats;
+    }
+    else if (matrices)
+    {
+        upload.shape = U::MATRICES;
+        upload.entry.matrices = matrices;
+    }
+    else if (ints)
+    {
+        upload.shape = U::INTS;
+        upload.entry.ints = ints;
+    }
+    else
         return false;
     upload.definition = ref.definition;
     upload.physicalIndex = def.physicalIndex;

@@ -24,27 +24,34 @@ struct GLUniformReference
 };
 typedef std::vector<GLUniformReference> GLUniformReferenceList;
 
-/** How one uniform is sent, worked out once after the link from its reference: the call,
-    where its values start and end in the stage's float or int array, and the definition
-    whose variability (which may still change) decides whether an upload sends it. */
+/** How one uniform is sent, worked out once after the link from its reference: the entry
+    point (the loader's variable, read at each call, so that redirections and tests that
+    replace entry points are followed), where its values start and end in the stage's float
+    or int array, and the definition whose variability (which may still change) decides
+    whether an upload sends it. */
 struct GLUniformUpload
 {
-    /// The GL call: the float array's calls first, then from INT1 on the int array's.
-    enum Call : uint8
+    /// The three signatures of the uniform calls.
+    enum Shape : uint8
     {
-        FLOAT1, FLOAT2, FLOAT3, FLOAT4,
-        MATRIX_2X2, MATRIX_3X3, MATRIX_4X4,
-        MATRIX_2X3, MATRIX_2X4, MATRIX_3X2, MATRIX_3X4, MATRIX_4X2, MATRIX_4X3,
-        INT1, INT2, INT3, INT4
+        FLOATS,    // glUniform{1,2,3,4}fv
+        MATRICES,  // glUniformMatrix*fv, transposed: matrices are kept row by row
+        INTS       // glUniform{1,2,3,4}iv, samplers
     };
     const GpuConstantDefinition* definition;
     size_t physicalIndex;
     /// One past the last value the call reads.
     size_t end;
+    union
+    {
+        PFNGLUNIFORM4FVARBPROC* floats;
+        PFNGLUNIFORMMATRIX4FVARBPROC* matrices;
+        PFNGLUNIFORM4IVARBPROC* ints;
+    } entry;
     GLint location;
     GLsizei count;
-    Call call;
-    bool isInt() const { return call >= INT1; }
+    Shape shape;
+    bool isInt() const { return shape == INTS; }
 };
 typedef std::vector<GLUniformUpload> GLUniformUploadList;
 /** The upload of a reference, or false for a type nothing is sent for (no known type;
@@ -126,30 +133,12 @@ private:
                 continue;
             if (Checked && u.end > (u.isInt() ? intList.size() : floatList.size()))
                 continue;
-            const GLfloat* f = floats + u.physicalIndex;
-            const GLint* i = ints + u.physicalIndex;
-            switch (u.call)
-            {
-            case U::FLOAT1: glUniform1fvARB(u.location, u.count, f); break;
-            case U::FLOAT2: glUniform2fvARB(u.location, u.count, f); break;
-            case U::FLOAT3: glUniform3fvARB(u.location, u.count, f); break;
-            case U::FLOAT4: glUniform4fvARB(u.location, u.count, f); break;
-            // Matrices are kept row by row.
-            case U::MATRIX_2X2: glUniformMatrix2fvARB(u.location, u.count, GL_TRUE, f); break;
-            case U::MATRIX_3X3: glUniformMatrix3fvARB(u.location, u.count, GL_TRUE, f); break;
-            case U::MATRIX_4X4: glUniformMatrix4fvARB(u.location, u.count, GL_TRUE, f); break;
-            // Requires GL 2.1 (non-square matrices); without it they have no upload.
-            case U::MATRIX_2X3: glUniformMatrix2x3fv(u.location, u.count, GL_TRUE, f); break;
-            case U::MATRIX_2X4: glUniformMatrix2x4fv(u.location, u.count, GL_TRUE, f); break;
-            case U::MATRIX_3X2: glUniformMatrix3x2fv(u.location, u.count, GL_TRUE, f); break;
-            case U::MATRIX_3X4: glUniformMatrix3x4fv(u.location, u.count, GL_TRUE, f); break;
-            case U::MATRIX_4X2: glUniformMatrix4x2fv(u.location, u.count, GL_TRUE, f); break;
-            case U::MATRIX_4X3: glUniformMatrix4x3fv(u.location, u.count, GL_TRUE, f); break;
-            case U::INT1: glUniform1ivARB(u.location, u.count, i); break;
-            case U::INT2: glUniform2ivARB(u.location, u.count, i); break;
-            case U::INT3: glUniform3ivARB(u.location, u.count, i); break;
-            case U::INT4: glUniform4ivARB(u.location, u.count, i); break;
-            }
+            if (u.shape == U::FLOATS)
+                (*u.entry.floats)(u.location, u.count, floats + u.physicalIndex);
+            else if (u.shape == U::MATRICES)
+                (*u.entry.matrices)(u.location, u.count, GL_TRUE, floats + u.physicalIndex);
+            else
+                (*u.entry.ints)(u.location, u.count, ints + u.physicalIndex);
         }
     }
 
