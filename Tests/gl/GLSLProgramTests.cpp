@@ -74,6 +74,7 @@ void GLAPIENTRY recordParameteri(GLuint program, GLenum pname, GLint value)
 }
 
 const char* kPassVS = "void main() { gl_Position = gl_Vertex; }\n";
+const char* kBlueFS = "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n";
 
 class GLSLPrograms : public ::testing::Test
 {
@@ -437,8 +438,7 @@ TEST_F(GLSLPrograms, LinkCacheLinksEachCombinationOnce)
     HighLevelGpuProgramPtr vs = program("v.vert", GPT_VERTEX_PROGRAM, kPassVS);
     HighLevelGpuProgramPtr red = program("red.frag", GPT_FRAGMENT_PROGRAM,
                                          "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n");
-    HighLevelGpuProgramPtr blue = program("blue.frag", GPT_FRAGMENT_PROGRAM,
-                                          "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+    HighLevelGpuProgramPtr blue = program("blue.frag", GPT_FRAGMENT_PROGRAM, kBlueFS);
     for (int round = 0; round < 3; ++round)
     {
         drawWith(vs, red, 0);
@@ -529,8 +529,7 @@ TEST_F(GLSLPrograms, SwitchingAmongManyCombinationsDrawsWithEachOnesProgram)
 TEST_F(GLSLPrograms, TheProgramIsMadeCurrentAgainWithTheSameShadersStillBound)
 {
     HighLevelGpuProgramPtr vs = program("v.vert", GPT_VERTEX_PROGRAM, kPassVS);
-    HighLevelGpuProgramPtr blue = program("blue.frag", GPT_FRAGMENT_PROGRAM,
-                                          "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+    HighLevelGpuProgramPtr blue = program("blue.frag", GPT_FRAGMENT_PROGRAM, kBlueFS);
     drawWith(vs, blue, 0);
     ASSERT_TRUE(looks(centre(), 0, 0, 255));
     // What a context switch does to the record, without the shaders changing: the next
@@ -590,8 +589,7 @@ TEST_F(GLSLPrograms, AnotherKindOfProgramTakesTheStageOverAndGivesItBack)
         "red.fp", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
         "!!ARBfp1.0\nMOV result.color, {1.0, 0.0, 0.0, 1.0};\nEND\n", GPT_FRAGMENT_PROGRAM, "arbfp1");
     arb->load();
-    HighLevelGpuProgramPtr blue = program("blue.frag", GPT_FRAGMENT_PROGRAM,
-                                          "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+    HighLevelGpuProgramPtr blue = program("blue.frag", GPT_FRAGMENT_PROGRAM, kBlueFS);
     blue->load();
     GLSLGpuProgram* shader = static_cast<GLSLGpuProgram*>(blue->_getBindingDelegate());
     const auto drawQuad = [&] {
