@@ -60,12 +60,13 @@ public:
         const uint32 fragment = mActiveIds[GPT_FRAGMENT_PROGRAM];
         const RecentLink& recent = mRecentLinks[recentSlot(vertex, geometry, fragment)];
         // Unused slots hold a key no shaders have, and the empty key is never entered.
+        GLSLLinkProgram* link = recent.link;
         if (recent.key.vertex != vertex || recent.key.geometry != geometry || recent.key.fragment != fragment ||
-            !recent.link->isLinked())
+            !link->isLinked())
             return 0;
-        mActiveLinkProgram = recent.link;
-        _useProgram(recent.link->getGLHandle());
-        return recent.link;
+        mActiveLinkProgram = link;
+        _useProgram(link->getGLHandle());
+        return link;
     }
     /// Before a draw: makes GL use what the active shaders need (errors were reported already).
     void _prepareForDraw()
