@@ -29,7 +29,12 @@ public:
     /// Before a draw: makes GL use what the active shaders need (errors were reported already).
     void _prepareForDraw()
     {
-        if (!mActiveLinkProgram)
+        if (mActiveLinkProgram)
+            return;
+        // Inline: most fixed-function draws have no shader at all.
+        if (!mActiveVertexProgram && !mActiveGeometryProgram && !mActiveFragmentProgram)
+            _useProgram(0);
+        else
             prepareForDrawImpl();
     }
 
