@@ -881,6 +881,16 @@ void GLAPIENTRY recordSeveral(GLenum target, GLuint index, GLsizei count, const 
     gRealSeveral(target, index, count, v);
 }
 
+/// Points both local-parameter entry points at the recorders for the seam's scope.
+void recordLocalCalls(VeskTest::DriverSeam& seam)
+{
+    gLocalCalls.clear();
+    gRealOne = __glewProgramLocalParameter4fvARB;
+    gRealSeveral = __glewProgramLocalParameters4fvEXT;
+    seam.set(__glewProgramLocalParameter4fvARB, recordOne);
+    seam.set(__glewProgramLocalParameters4fvEXT, recordSeveral);
+}
+
 }
 
 TEST_F(ArbPrograms, RegistersInARowGoInOneCallWhereTheDriverTakesSeveral)
@@ -914,11 +924,7 @@ TEST_F(ArbPrograms, RegistersInARowGoInOneCallWhereTheDriverTakesSeveral)
         params->_updateAutoParams(&source, GPV_ALL);
 
         VeskTest::DriverSeam seam;
-        gLocalCalls.clear();
-        gRealOne = __glewProgramLocalParameter4fvARB;
-        gRealSeveral = __glewProgramLocalParameters4fvEXT;
-        seam.set(__glewProgramLocalParameter4fvARB, recordOne);
-        seam.set(__glewProgramLocalParameters4fvEXT, recordSeveral);
+        recordLocalCalls(seam);
         if (!mode.several)
             seam.disable(__GLEW_EXT_gpu_program_parameters);
         e.rs->bindGpuProgram(vp.get());
@@ -995,10 +1001,7 @@ TEST_F(ArbPrograms, OneRunOfRegistersGoesInOneCall)
         GpuProgramParametersSharedPtr params = c.params(vp);
         e.rs->bindGpuProgram(vp.get());
         VeskTest::DriverSeam seam;
-        gRealOne = __glewProgramLocalParameter4fvARB;
-        gRealSeveral = __glewProgramLocalParameters4fvEXT;
-        seam.set(__glewProgramLocalParameter4fvARB, recordOne);
-        seam.set(__glewProgramLocalParameters4fvEXT, recordSeveral);
+        recordLocalCalls(seam);
         if (!c.several)
             seam.disable(__GLEW_EXT_gpu_program_parameters);
         for (int upload = 0; upload < 2; ++upload)
@@ -1022,10 +1025,7 @@ TEST_F(ArbPrograms, OneRunOfRegistersGoesInOneCall)
     GpuProgramParametersSharedPtr params = oneRegister(vp);
     e.rs->bindGpuProgram(vp.get());
     VeskTest::DriverSeam seam;
-    gRealOne = __glewProgramLocalParameter4fvARB;
-    gRealSeveral = __glewProgramLocalParameters4fvEXT;
-    seam.set(__glewProgramLocalParameter4fvARB, recordOne);
-    seam.set(__glewProgramLocalParameters4fvEXT, recordSeveral);
+    recordLocalCalls(seam);
     e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, params, GPV_ALL);
     params->setConstant(3, Vector4(5, 6, 7, 8));
     gLocalCalls.clear();
