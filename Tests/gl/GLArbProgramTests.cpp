@@ -21,7 +21,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <new>
 
 using namespace Vesk;
 using VeskTest::Engine;
@@ -878,6 +881,16 @@ void GLAPIENTRY recordSeveral(GLenum target, GLuint index, GLsizei count, const 
     gRealSeveral(target, index, count, v);
 }
 
+/// Points both local-parameter entry points at the recorders for the seam's scope.
+void recordLocalCalls(VeskTest::DriverSeam& seam)
+{
+    gLocalCalls.clear();
+    gRealOne = __glewProgramLocalParameter4fvARB;
+    gRealSeveral = __glewProgramLocalParameters4fvEXT;
+    seam.set(__glewProgramLocalParameter4fvARB, recordOne);
+    seam.set(__glewProgramLocalParameters4fvEXT, recordSeveral);
+}
+
 }
 
 TEST_F(ArbPrograms, RegistersInARowGoInOneCallWhereTheDriverTakesSeveral)
@@ -911,11 +924,7 @@ TEST_F(ArbPrograms, RegistersInARowGoInOneCallWhereTheDriverTakesSeveral)
         params->_updateAutoParams(&source, GPV_ALL);
 
         VeskTest::DriverSeam seam;
-        gLocalCalls.clear();
-        gRealOne = __glewProgramLocalParameter4fvARB;
-        gRealSeveral = __glewProgramLocalParameters4fvEXT;
-        seam.set(__glewProgramLocalParameter4fvARB, recordOne);
-        seam.set(__glewProgramLocalParameters4fvEXT, recordSeveral);
+        recordLocalCalls(seam);
         if (!mode.several)
             seam.disable(__GLEW_EXT_gpu_program_parameters);
         e.rs->bindGpuProgram(vp.get());
@@ -935,4 +944,133 @@ TEST_F(ArbPrograms, RegistersInARowGoInOneCallWhereTheDriverTakesSeveral)
         EXPECT_EQ(std::count(gLocalCalls.begin(), gLocalCalls.end(), "several 7+4"), 0) << "not global";
         e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
     }
+}
+
+TEST_F(ArbPrograms, OneRunOfRegistersGoesInOneCall)
+{
+    // A single run of whole registers, the common case per draw, takes a short way once
+    // the plan is worked out; whatever leaves that way must still send what the long way
+    // sends. Each case uploads twice: the first works the plan out, the second uses it.
+    const GLenum t = GL_VERTEX_PROGRAM_ARB;
+    const Vector4 v(1, 2, 3, 4);
+    Matrix4 m;
+    for (int i = 0; i < 16; ++i)
+        m[i / 4][i % 4] = static_cast<Real>(i + 1);
+    typedef std::function<GpuProgramParametersSharedPtr(const GpuProgramPtr&)> MakeParams;
+    const MakeParams oneRegister = [&](const GpuProgramPtr& p) {
+        GpuProgramParametersSharedPtr s = p->createParameters();
+        s->setConstant(2, v);
+        return s;
+    };
+    const MakeParams matrixAndVector = [&](const GpuProgramPtr& p) {
+        GpuProgramParametersSharedPtr s = p->createParameters();
+        s->setConstant(0, m);
+        s->setConstant(4, v);
+        return s;
+    };
+    const MakeParams shortArray = [&](const GpuProgramPtr& p) {
+        // Made before another set of the program maps the register into the map they share.
+        GpuProgramParametersSharedPtr s = p->createParameters();
+        p->createParameters()->setConstant(2, v);
+        return s;
+    };
+    const std::vector<float> none{-1, -1, -1, -1}, values{1, 2, 3, 4}, zeros{0, 0, 0, 0};
+    struct Case
+    {
+        const char* what;
+        MakeParams params;
+        bool several;  // whether the driver takes several registers in one call
+        uint16 mask;
+        std::vector<String> calls;
+        std::map<GLuint, std::vector<float>> locals;
+    } cases[] = {
+        {"one register", oneRegister, true, GPV_ALL, {"one 2"}, {{1, none}, {2, values}, {3, none}}},
+        {"a matrix and a vector", matrixAndVector, true, GPV_ALL, {"several 0+5"},
+         {{0, {1, 2, 3, 4}}, {3, {13, 14, 15, 16}}, {4, values}, {5, none}}},
+        {"a matrix and a vector, one register a call", matrixAndVector, false, GPV_ALL,
+         {"one 0", "one 1", "one 2", "one 3", "one 4"}, {{0, {1, 2, 3, 4}}, {3, {13, 14, 15, 16}}, {4, values}}},
+        {"a mask the run does not meet", oneRegister, true, GPV_PER_OBJECT, {}, {{2, none}}},
+        {"an array shorter than the shared map", shortArray, true, GPV_ALL, {"one 2"}, {{2, zeros}}},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GpuProgramPtr vp = fromText("onerun" + std::to_string(n++), kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+        vp->load();
+        GpuProgramParametersSharedPtr params = c.params(vp);
+        e.rs->bindGpuProgram(vp.get());
+        VeskTest::DriverSeam seam;
+        recordLocalCalls(seam);
+        if (!c.several)
+            seam.disable(__GLEW_EXT_gpu_program_parameters);
+        for (int upload = 0; upload < 2; ++upload)
+        {
+            SCOPED_TRACE(upload == 0 ? "working the plan out" : "with the plan");
+            for (GLuint r = 0; r < 6; ++r)
+                glProgramLocalParameter4fARB(t, r, -1, -1, -1, -1);
+            gLocalCalls.clear();
+            e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, params, c.mask);
+            EXPECT_EQ(gLocalCalls, c.calls);
+            for (const auto& l : c.locals)
+                EXPECT_EQ(local(t, l.first), l.second) << "local " << l.first;
+        }
+        seam.restore();
+        e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+    }
+
+    // A register mapped after the plan was worked out, following the run, joins it.
+    GpuProgramPtr vp = fromText("onerun.grows", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    vp->load();
+    GpuProgramParametersSharedPtr params = oneRegister(vp);
+    e.rs->bindGpuProgram(vp.get());
+    VeskTest::DriverSeam seam;
+    recordLocalCalls(seam);
+    e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, params, GPV_ALL);
+    params->setConstant(3, Vector4(5, 6, 7, 8));
+    gLocalCalls.clear();
+    e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, params, GPV_ALL);
+    EXPECT_EQ(gLocalCalls, (std::vector<String>{"several 2+2"}));
+    EXPECT_EQ(local(t, 3), (std::vector<float>{5, 6, 7, 8}));
+    seam.restore();
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+}
+
+TEST_F(ArbPrograms, AMapMadeWhereADeletedOneLivedGetsItsOwnPlan)
+{
+    // An allocator hands a freed map's storage to the next map made; the upload plan
+    // worked out for the first must not be taken for the second.
+    GpuProgramPtr vp = fromText("reused", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    vp->load();
+    alignas(GpuLogicalBufferStruct) unsigned char storage[sizeof(GpuLogicalBufferStruct)];
+    auto mapInStorage = [&] {
+        return GpuLogicalBufferStructPtr(new (storage) GpuLogicalBufferStruct(),
+                                         [](GpuLogicalBufferStruct* s) { s->~GpuLogicalBufferStruct(); });
+    };
+    auto paramsOnStorage = [&](size_t reg, const Vector4& value) {
+        GpuProgramParametersSharedPtr p(new GpuProgramParameters());
+        p->_setLogicalIndexes(mapInStorage(), GpuLogicalBufferStructPtr(new GpuLogicalBufferStruct()));
+        p->setConstant(reg, value);  // one change of each map
+        return p;
+    };
+    const GLenum t = GL_VERTEX_PROGRAM_ARB;
+    e.rs->bindGpuProgram(vp.get());
+    glProgramLocalParameter4fARB(t, 0, -1, -1, -1, -1);
+    glProgramLocalParameter4fARB(t, 3, -1, -1, -1, -1);
+    {
+        GpuProgramParametersSharedPtr first = paramsOnStorage(0, Vector4(1, 1, 1, 1));
+        e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, first, GPV_ALL);
+        e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, first, GPV_ALL);
+        EXPECT_EQ(local(t, 0), (std::vector<float>{1, 1, 1, 1}));
+        e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);  // the active slot lets go of the set
+    }
+    e.rs->bindGpuProgram(vp.get());
+    glProgramLocalParameter4fARB(t, 0, -1, -1, -1, -1);
+    GpuProgramParametersSharedPtr second = paramsOnStorage(3, Vector4(2, 2, 2, 2));
+    ASSERT_EQ(second->getFloatLogicalBufferStruct().get(), static_cast<void*>(storage));
+    e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, second, GPV_ALL);
+    EXPECT_EQ(local(t, 3), (std::vector<float>{2, 2, 2, 2}));
+    EXPECT_EQ(local(t, 0), (std::vector<float>{-1, -1, -1, -1})) << "sent by the first map's plan";
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+    second.reset();
 }

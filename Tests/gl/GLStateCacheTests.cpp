@@ -8,6 +8,7 @@
 
 #include "VeskDriverSeam.h"
 #include "VeskException.h"
+#include "VeskGLHardwareVertexBuffer.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskGLStateCache.h"
 #include "VeskGLTexture.h"
@@ -328,7 +329,48 @@ TEST_F(StateCache, RenderDisablesOnlyWhatItEnabled)
     glGetFloatv(GL_CURRENT_COLOR, c);
     EXPECT_EQ(c[0], 1.0f);
     EXPECT_EQ(c[3], 1.0f);
-    EXPECT_EQ(sent([&] { rs->_render(plain.op); }), 2u) << "the colour is known to be white again";
+    EXPECT_EQ(sent([&] { rs->_render(plain.op); }), 4u)
+        << "its buffer and pointer again, enable and disable: the colour is known to be white again";
+}
+
+TEST_F(StateCache, BuffersAndPointersAreSentOnlyWhenTheyChange)
+{
+    Quad a(false, false), b(false, false);
+    rs->_render(a.op);
+    const GLuint nameA =
+        static_cast<GLHardwareVertexBuffer*>(a.vertices->vertexBufferBinding->getBuffer(0).get())->getGLBufferName();
+
+    // Another mesh binds its buffer and points the arrays into it; coming back does the same.
+    EXPECT_EQ(sent([&] { rs->_render(a.op); }), 2u) << "enable and disable only";
+    EXPECT_EQ(sent([&] { rs->_render(b.op); }), 4u) << "bind, vertex pointer, enable, disable";
+    EXPECT_EQ(sent([&] { rs->_render(a.op); }), 4u);
+    EXPECT_EQ(geti(GL_VERTEX_ARRAY_BUFFER_BINDING), static_cast<GLint>(nameA));
+
+    // An upload binds the other buffer: the next draw binds its own again, but the vertex
+    // pointer still names its buffer and is not sent.
+    const float corner[3] = {-1, -1, 0};
+    b.vertices->vertexBufferBinding->getBuffer(0)->writeData(0, sizeof(corner), corner);
+    EXPECT_EQ(geti(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(
+        static_cast<GLHardwareVertexBuffer*>(b.vertices->vertexBufferBinding->getBuffer(0).get())->getGLBufferName()));
+    EXPECT_EQ(sent([&] { rs->_render(a.op); }), 3u) << "bind, enable, disable";
+
+    // A deleted buffer's name may come back for another buffer: nothing of that name is known.
+    cache().bufferDeleted(nameA);
+    EXPECT_EQ(sent([&] { rs->_render(a.op); }), 4u) << "bind and pointer again";
+
+    // A buffer deleted while bound leaves GL (and the record) with no buffer bound.
+    {
+        Quad gone(false, false);
+        rs->_render(gone.op);
+    }
+    EXPECT_EQ(geti(GL_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(sent([&] { rs->_render(a.op); }), 4u);
+
+    // After a forget everything is sent again, and GL agrees with the record throughout
+    // (the read-back check is on in this suite).
+    rs->forgetGLState();
+    EXPECT_GE(sent([&] { rs->_render(a.op); }), 4u);
+    EXPECT_EQ(sent([&] { rs->_render(a.op); }), 2u);
 }
 
 TEST_F(StateCache, ClearRestoresMasksAndScissorFromTheRecord)

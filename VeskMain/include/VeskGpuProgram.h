@@ -41,7 +41,8 @@ public:
     bool isLoadFromFile() const { return mLoadFromFile; }
 
     virtual void setType(GpuProgramType t) { mType = t; }
-    virtual GpuProgramType getType() const { return mType; }
+    /// Not virtual: the render system asks it on every bind and every constant upload.
+    GpuProgramType getType() const { return mType; }
     virtual void setSyntaxCode(const String& syntax) { mSyntaxCode = syntax; }
     virtual const String& getSyntaxCode() const { return mSyntaxCode; }
     /// The language name ("asm" for assembly programs).

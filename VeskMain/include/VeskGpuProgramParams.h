@@ -123,10 +123,15 @@ struct _VeskExport GpuLogicalBufferStruct
     GpuLogicalIndexUseMap map;
     /// Values the array needs for every register mapped so far.
     size_t bufferSize;
-    /// Grows whenever the map changes (a register mapped or moved, a variability changed),
-    /// so that whoever keeps something worked out from it knows to work it out again.
+    /** Changes whenever the map changes (a register mapped or moved, a variability changed),
+        so that whoever keeps something worked out from it knows to work it out again. The
+        numbers come from one counter for all maps: a map made where a deleted one lived
+        never takes over that one's number, and with it what was worked out for it. */
     unsigned long version;
-    GpuLogicalBufferStruct() : bufferSize(0), version(0) {}
+    GpuLogicalBufferStruct() : bufferSize(0), version(nextVersion()) {}
+    /// Notes a change of the map.
+    void changed() { version = nextVersion(); }
+    static unsigned long nextVersion();
 };
 typedef std::shared_ptr<GpuLogicalBufferStruct> GpuLogicalBufferStructPtr;
 

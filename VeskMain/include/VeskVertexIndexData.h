@@ -59,8 +59,17 @@ public:
 
     /// Bytes taken by one value of the type.
     static size_t getTypeSize(VertexElementType etype);
-    /// Components of the type; a packed colour counts as one.
-    static unsigned short getTypeCount(VertexElementType etype);
+    /// Components of the type; a packed colour counts as one. Inline: every draw asks for each element.
+    static unsigned short getTypeCount(VertexElementType etype)
+    {
+        static constexpr unsigned short kCounts[12] = {1, 2, 3, 4, 1, 1, 2, 3, 4, 4, 1, 1};
+        if (static_cast<unsigned>(etype) >= 12)
+            invalidType("VertexElement::getTypeCount");
+        return kCounts[etype];
+    }
+
+    /// Raises for a type outside the enumeration.
+    [[noreturn]] static void invalidType(const char* source);
 
     /// The address of this element inside the vertex that starts at base.
     template <typename T> void baseVertexPointerToElement(void* base, T** elem) const
@@ -136,6 +145,12 @@ public:
     /// Raises when nothing is bound at that index.
     const HardwareVertexBufferSharedPtr& getBuffer(unsigned short index) const;
     bool isBufferBound(unsigned short index) const { return mBindingMap.count(index) != 0; }
+    /// The buffer bound at that index, or null: one lookup for callers that would ask both.
+    HardwareVertexBuffer* findBuffer(unsigned short index) const
+    {
+        const auto it = mBindingMap.find(index);
+        return it == mBindingMap.end() ? 0 : it->second.get();
+    }
     size_t getBufferCount() const { return mBindingMap.size(); }
     /// One past the highest index ever bound.
     unsigned short getNextIndex() const { return mHighIndex; }

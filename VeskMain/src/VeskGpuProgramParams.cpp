@@ -4,9 +4,17 @@
 #include "VeskStringConverter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace Vesk {
+
+unsigned long GpuLogicalBufferStruct::nextVersion()
+{
+    // Programs may be made on a loading thread.
+    static std::atomic<unsigned long> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------------------
 // Definitions
@@ -333,7 +341,7 @@ size_t GpuProgramParameters::physicalIndexFor(GpuLogicalBufferStruct& map, std::
         const size_t physicalIndex = map.bufferSize;
         map.map[logicalIndex] = GpuLogicalIndexUse(physicalIndex, requestedSize, variability);
         map.bufferSize += requestedSize;
-        ++map.version;
+        map.changed();
         grow(map.bufferSize);
         return physicalIndex;
     }
@@ -341,7 +349,7 @@ size_t GpuProgramParameters::physicalIndexFor(GpuLogicalBufferStruct& map, std::
     if (use.variability != variability)
     {
         use.variability = variability;
-        ++map.version;
+        map.changed();
     }
     if (use.currentSize >= requestedSize)
     {
@@ -361,7 +369,7 @@ size_t GpuProgramParameters::physicalIndexFor(GpuLogicalBufferStruct& map, std::
         std::copy(ints->begin() + oldIndex, ints->begin() + oldIndex + oldSize, ints->begin() + newIndex);
     use.physicalIndex = newIndex;
     use.currentSize = requestedSize;
-    ++map.version;
+    map.changed();
     if (floats)
     {
         for (AutoConstantEntry& e : mAutoConstants)
@@ -611,7 +619,7 @@ void GpuProgramParameters::clearAutoConstant(size_t index)
     if (it->second.variability != GPV_GLOBAL)
     {
         it->second.variability = GPV_GLOBAL;
-        ++mFloatLogicalToPhysical->version;
+        mFloatLogicalToPhysical->changed();
     }
     mAutoConstants.erase(std::remove_if(mAutoConstants.begin(), mAutoConstants.end(),
                                         [&](const AutoConstantEntry& e) { return e.physicalIndex == physicalIndex; }),

@@ -33,24 +33,9 @@ size_t VertexElement::getTypeSize(VertexElementType etype)
     return 0;
 }
 
-unsigned short VertexElement::getTypeCount(VertexElementType etype)
+void VertexElement::invalidType(const char* source)
 {
-    switch (etype)
-    {
-    case VET_COLOUR:
-    case VET_COLOUR_ARGB:
-    case VET_COLOUR_ABGR:
-    case VET_FLOAT1:
-    case VET_SHORT1: return 1;
-    case VET_FLOAT2:
-    case VET_SHORT2: return 2;
-    case VET_FLOAT3:
-    case VET_SHORT3: return 3;
-    case VET_FLOAT4:
-    case VET_SHORT4:
-    case VET_UBYTE4: return 4;
-    }
-    VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Invalid type", "VertexElement::getTypeCount");
+    VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Invalid type", source);
 }
 
 VertexDeclaration::VertexDeclaration() {}

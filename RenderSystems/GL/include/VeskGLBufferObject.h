@@ -4,6 +4,7 @@
 #include "VeskException.h"
 #include "VeskGLHardwareBufferManager.h"
 #include "VeskGLPrerequisites.h"
+#include "VeskGLStateCache.h"
 
 #include <cstring>
 #include <utility>
@@ -30,7 +31,7 @@ public:
             VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, Traits::createText,
                         String(Traits::className) + "::" + Traits::className);
         }
-        glBindBufferARB(Traits::target, mBufferId);
+        cachedBindBuffer(Traits::target, mBufferId);
         // Storage of the full size now; contents come with the first write.
         glBufferDataARB(Traits::target, this->mSizeInBytes, 0,
                         GLHardwareBufferManagerBase::getGLUsage(this->mUsage));
@@ -44,7 +45,7 @@ public:
         if (mLockedToScratch)
             if (GLHardwareBufferManagerBase* mgr = glBufferManager())
                 mgr->deallocateScratch(mScratchPtr);
-        glDeleteBuffersARB(1, &mBufferId);
+        cachedDeleteBuffer(mBufferId);
     }
 
 protected:
@@ -74,7 +75,7 @@ protected:
         }
 
         GLenum usage = GLHardwareBufferManagerBase::getGLUsage(this->mUsage);
-        glBindBufferARB(Traits::target, mBufferId);
+        cachedBindBuffer(Traits::target, mBufferId);
         // Orphan the old storage so that the driver need not wait for draws still reading it.
         if (options == HardwareBuffer::HBL_DISCARD)
             glBufferDataARB(Traits::target, this->mSizeInBytes, 0, usage);
@@ -110,7 +111,7 @@ protected:
         }
         else
         {
-            glBindBufferARB(Traits::target, mBufferId);
+            cachedBindBuffer(Traits::target, mBufferId);
             if (!glUnmapBufferARB(Traits::target))
                 VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "Buffer data corrupted, please reload",
                             String(Traits::className) + "::unlock");
@@ -130,7 +131,7 @@ public:
         }
         else
         {
-            glBindBufferARB(Traits::target, mBufferId);
+            cachedBindBuffer(Traits::target, mBufferId);
             glGetBufferSubDataARB(Traits::target, offset, length, pDest);
         }
     }
@@ -138,7 +139,7 @@ public:
     void writeData(size_t offset, size_t length, const void* pSource, bool discardWholeBuffer = false) override
     {
         this->checkRange(offset, length, "Write", Traits::writeSource);
-        glBindBufferARB(Traits::target, mBufferId);
+        cachedBindBuffer(Traits::target, mBufferId);
 
         if (this->mUseShadowBuffer)
         {
@@ -166,7 +167,7 @@ public:
             return;
 
         const void* srcData = this->mShadowBuffer->lock(this->mLockStart, this->mLockSize, HardwareBuffer::HBL_READ_ONLY);
-        glBindBufferARB(Traits::target, mBufferId);
+        cachedBindBuffer(Traits::target, mBufferId);
         if (this->mLockStart == 0 && this->mLockSize == this->mSizeInBytes)
             glBufferDataARB(Traits::target, this->mSizeInBytes, srcData, GLHardwareBufferManagerBase::getGLUsage(this->mUsage));
         else

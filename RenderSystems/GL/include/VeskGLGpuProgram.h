@@ -109,6 +109,8 @@ private:
     };
     void buildUploadPlan(const GpuLogicalBufferStruct& floatStruct);
     void uploadRun(GLenum target, const RegisterRun& run, const FloatConstantList& floats) const;
+    /// Every upload but one run of whole registers with a current plan.
+    void uploadPlanned(const GpuProgramParameters& params, uint16 mask);
 
     std::vector<RegisterRun> mUploadPlan;
     const GpuLogicalBufferStruct* mPlanStruct = 0;
@@ -116,6 +118,8 @@ private:
     /// The array size the plan reaches to, and whether its runs are all whole registers.
     size_t mPlanEnd = 0;
     bool mPlanWholeRegisters = true;
+    /// One run of whole registers: what bindProgramParameters sends without going out of line.
+    bool mPlanOneWholeRun = false;
 };
 
 /** The source line a program load failed at (1 = first, 0 = unknown): the "line N" the

@@ -44,8 +44,16 @@ public:
 
     /// Host buffer usage to GL buffer usage.
     static GLenum getGLUsage(unsigned int usage);
-    /// Host vertex element type to GL component type; 0 for unknown types.
-    static GLenum getGLType(unsigned int type);
+    /// Host vertex element type to GL component type; 0 for unknown types. Inline: every
+    /// draw asks for each element.
+    static GLenum getGLType(unsigned int type)
+    {
+        // float1..float4, packed colour, short1..short4, ubyte4, packed colours
+        static constexpr GLenum kTypes[12] = {GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_UNSIGNED_BYTE, GL_SHORT,
+                                              GL_SHORT, GL_SHORT, GL_SHORT, GL_UNSIGNED_BYTE, GL_UNSIGNED_BYTE,
+                                              GL_UNSIGNED_BYTE};
+        return type < 12 ? kTypes[type] : 0;
+    }
 
     void* allocateScratch(uint32 size);
     void deallocateScratch(void* ptr);

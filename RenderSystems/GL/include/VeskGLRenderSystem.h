@@ -232,6 +232,8 @@ private:
 
     Light* mLights[kMaxLights];
     Matrix4 mViewMatrix;
+    /// The view matrix in GL's column-major order, kept for the per-draw model-view product.
+    alignas(16) GLfloat mViewGL[16];
     Matrix4 mWorldMatrix;
     FilterOptions mMinFilter;
     FilterOptions mMipFilter;

@@ -6,6 +6,7 @@
 #include "VeskSingleton.h"
 
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -106,10 +107,23 @@ public:
     GLfloat getMaxAnisotropy() const { return mMaxAnisotropy; }
 
     // ---- context-wide state ----
-    void setEnabled(Capability cap, bool on);
+    void setEnabled(Capability cap, bool on)
+    {
+        // Inline: every pass switches a few capabilities.
+        const Cached<bool>& c = mRecord->caps[cap];
+        if (!mCheck && c.known && c.value == on)
+            return;
+        sendEnabled(cap, on);
+    }
     /// Whether a capability is on; reads GL (and remembers) when unknown.
     bool isEnabled(Capability cap);
-    void blendFunc(GLenum src, GLenum dst);
+    void blendFunc(GLenum src, GLenum dst)
+    {
+        const Cached<std::array<GLenum, 4>>& c = mRecord->blendFunc;
+        if (!mCheck && c.known && c.value[0] == src && c.value[1] == dst && c.value[2] == src && c.value[3] == dst)
+            return;
+        sendBlendFunc(src, dst);
+    }
     void blendFuncSeparate(GLenum src, GLenum dst, GLenum srcAlpha, GLenum dstAlpha);
     void blendEquation(GLenum mode)
     {
@@ -119,7 +133,18 @@ public:
         sendBlendEquation(mode);
     }
     void blendEquationSeparate(GLenum mode, GLenum modeAlpha);
-    void depthFunc(GLenum func);
+    void depthFunc(GLenum func)
+    {
+        Cached<GLenum>& c = mRecord->depthFunc;
+        if (mCheck)
+            return sendDepthFunc(func);
+        if (c.known && c.value == func)
+            return;
+        glDepthFunc(func);
+        ++mCallsSent;
+        c.value = func;
+        c.known = true;
+    }
     void depthMask(bool on);
     void colorMask(bool r, bool g, bool b, bool a);
     void stencilMask(GLuint mask);
@@ -151,20 +176,55 @@ public:
             return;
         sendMatrixMode(mode);
     }
-    /// Loads the model-view or projection matrix (GL order).
-    void loadMatrix(GLenum mode, const GLfloat m[16]);
+    /// Loads the model-view or projection matrix (GL order). Inline: every draw has its own.
+    void loadMatrix(GLenum mode, const GLfloat m[16])
+    {
+        Cached<Matrix>& c = mode == GL_PROJECTION ? mRecord->projection : mRecord->modelView;
+        if (mCheck)
+            return sendMatrix(mode, m);
+        // Compared in place, bit for bit: one matrix a draw, mostly a different one.
+        if (c.known && sameMatrixBits(c.value.data(), m))
+            return;
+        matrixMode(mode);
+        glLoadMatrixf(m);
+        ++mCallsSent;
+        std::memcpy(c.value.data(), m, sizeof(Matrix));
+        c.known = true;
+    }
+    /// Whether two 4x4 float matrices hold the same bits (four 16-byte compares, no call).
+    static bool sameMatrixBits(const GLfloat* a, const GLfloat* b)
+    {
+#if defined(__GNUC__)
+        typedef long long Chunk __attribute__((vector_size(16), aligned(1), may_alias));
+        const Chunk* x = reinterpret_cast<const Chunk*>(a);
+        const Chunk* y = reinterpret_cast<const Chunk*>(b);
+        const Chunk d = (x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]);
+        return (d[0] | d[1]) == 0;
+#else
+        return std::memcmp(a, b, 16 * sizeof(GLfloat)) == 0;
+#endif
+    }
     /// The current colour and secondary colour (inline: every draw resets them).
     void color(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
     {
-        const Cached<Colour>& c = mRecord->colour;
-        if (!mCheck && c.known && c.value[0] == r && c.value[1] == g && c.value[2] == b && c.value[3] == a)
+        // Compared bit for bit (a word at a time; -0 against 0 only sends once more).
+        Cached<Colour>& c = mRecord->colour;
+        const GLfloat v[4] = {r, g, b, a};
+        if (mCheck)
+            return sendColor(r, g, b, a);
+        if (c.known && std::memcmp(c.value.data(), v, sizeof(v)) == 0)
             return;
-        sendColor(r, g, b, a);
+        // Sent here: after every draw that read colours from an array.
+        glColor4f(r, g, b, a);
+        ++mCallsSent;
+        std::memcpy(c.value.data(), v, sizeof(v));
+        c.known = true;
     }
     void secondaryColor(GLfloat r, GLfloat g, GLfloat b)
     {
         const Cached<std::array<GLfloat, 3>>& c = mRecord->secondaryColour;
-        if (!mCheck && c.known && c.value[0] == r && c.value[1] == g && c.value[2] == b)
+        const GLfloat v[3] = {r, g, b};
+        if (!mCheck && c.known && std::memcmp(c.value.data(), v, sizeof(v)) == 0)
             return;
         sendSecondaryColor(r, g, b);
     }
@@ -231,8 +291,102 @@ public:
             return;
         sendClientArray(array, on);
     }
+    /// Enables a set of client arrays (bits of ClientArray) in one call: a draw's arrays.
+    void enableClientArrays(uint64 arrays)
+    {
+        const uint64 off = arrays & ~mRecord->arraysOn;
+        if (mCheck || (off >> ARRAY_SECONDARY_COLOR))
+        {
+            sendEnableClientArrays(arrays);
+            return;
+        }
+        // Position, normal and colour arrays enabled here: the common draw.
+        if (off & (uint64(1) << ARRAY_VERTEX))
+            glEnableClientState(GL_VERTEX_ARRAY);
+        if (off & (uint64(1) << ARRAY_NORMAL))
+            glEnableClientState(GL_NORMAL_ARRAY);
+        if (off & (uint64(1) << ARRAY_COLOR))
+            glEnableClientState(GL_COLOR_ARRAY);
+        mCallsSent += static_cast<unsigned long>(__builtin_popcountll(off));
+        mRecord->arraysKnown |= off;
+        mRecord->arraysOn |= off;
+    }
     /// Disables every client array not known to be disabled.
-    void disableClientArrays();
+    void disableClientArrays()
+    {
+        const Record& r = *mRecord;
+        const uint64 todo = (r.arraysOn | ~r.arraysKnown) & mPossibleArrays;
+        if (mCheck || !mPossibleArrays || (todo >> ARRAY_SECONDARY_COLOR))
+        {
+            sendDisableClientArrays();
+            return;
+        }
+        // What a draw of positions, normals and colours enabled is disabled here.
+        if (todo & (uint64(1) << ARRAY_VERTEX))
+            glDisableClientState(GL_VERTEX_ARRAY);
+        if (todo & (uint64(1) << ARRAY_NORMAL))
+            glDisableClientState(GL_NORMAL_ARRAY);
+        if (todo & (uint64(1) << ARRAY_COLOR))
+            glDisableClientState(GL_COLOR_ARRAY);
+        mCallsSent += static_cast<unsigned long>(__builtin_popcountll(todo));
+        mRecord->arraysKnown |= todo;
+        mRecord->arraysOn &= ~todo;
+    }
+
+    // ---- buffer objects and array pointers ----
+    /// Binds a buffer object to GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER (inline: every
+    /// draw binds its buffers). Other targets are not remembered and sent as they come.
+    void bindBuffer(GLenum target, GLuint name)
+    {
+        Cached<GLuint>* c = bufferBinding(target);
+        if (mCheck || !c)
+        {
+            sendBindBuffer(target, name);
+            return;
+        }
+        if (c->known && c->value == name)
+            return;
+        // Requires GL 1.5 or GL_ARB_vertex_buffer_object. Sent here: the call is cheaper than a call to send it.
+        glBindBufferARB(target, name);
+        ++mCallsSent;
+        c->value = name;
+        c->known = true;
+    }
+    /// A buffer object was deleted: its name may come back for another buffer, so no
+    /// record may take a binding or an array pointer of that name as known.
+    void bufferDeleted(GLuint name);
+    /// Points a client array (one of ClientArray) at `pointer`, an offset into the buffer
+    /// bound to GL_ARRAY_BUFFER or, with none bound, an address. Sent only when the array's
+    /// size, type, normalisation, stride, pointer or buffer differ from what it has.
+    void arrayPointer(unsigned array, GLint size, GLenum type, bool normalised, GLsizei stride, const void* pointer)
+    {
+        // Inline: a draw points each of its arrays. A pointer names the buffer bound when it
+        // is set, so with that binding unknown it cannot be compared.
+        Record& r = *mRecord;
+        if (mCheck || array >= ARRAY_COUNT || !r.arrayBuffer.known)
+        {
+            sendArrayPointer(array, ArrayPointer{r.arrayBuffer.value, size, type, stride, pointer, normalised});
+            return;
+        }
+        Cached<ArrayPointer>& c = r.pointers[array];
+        const ArrayPointer& had = c.value;
+        if (c.known && had.pointer == pointer && had.buffer == r.arrayBuffer.value && had.stride == stride &&
+            had.type == type && had.size == size && had.normalised == normalised)
+            return;
+        // The fixed arrays are sent here (a draw's position and colour pointers); the rest out of line.
+        switch (array)
+        {
+        case ARRAY_VERTEX: glVertexPointer(size, type, stride, pointer); break;
+        case ARRAY_NORMAL: glNormalPointer(type, stride, pointer); break;
+        case ARRAY_COLOR: glColorPointer(size, type, stride, pointer); break;
+        default:
+            sendArrayPointer(array, ArrayPointer{r.arrayBuffer.value, size, type, stride, pointer, normalised});
+            return;
+        }
+        ++mCallsSent;
+        c.value = ArrayPointer{r.arrayBuffer.value, size, type, stride, pointer, normalised};
+        c.known = true;
+    }
 
 private:
     template <typename T> struct Cached
@@ -283,6 +437,21 @@ private:
         TextureParams* params[4] = {};
         uint32 paramsGeneration[4] = {};
     };
+    /// Where a client array points: the buffer bound when it was set, and the pointer call's arguments.
+    struct ArrayPointer
+    {
+        GLuint buffer;
+        GLint size;
+        GLenum type;
+        GLsizei stride;
+        const void* pointer;
+        bool normalised;
+        bool operator==(const ArrayPointer& o) const
+        {
+            return buffer == o.buffer && size == o.size && type == o.type && stride == o.stride &&
+                   pointer == o.pointer && normalised == o.normalised;
+        }
+    };
     struct Record
     {
         Cached<bool> caps[CAP_COUNT];
@@ -306,6 +475,8 @@ private:
         Unit units[kMaxTextureUnits];
         /// Client arrays known to be on, and known at all (either way).
         uint64 arraysOn = 0, arraysKnown = 0;
+        Cached<GLuint> arrayBuffer, elementArrayBuffer;
+        Cached<ArrayPointer> pointers[ARRAY_COUNT];
     };
 
     /// The one idiom: send and remember when the value differs from what is known.
@@ -321,9 +492,25 @@ private:
     }
 
     Record& rec() { return *mRecord; }
+    Cached<GLuint>* bufferBinding(GLenum target)
+    {
+        return target == GL_ARRAY_BUFFER_ARB           ? &mRecord->arrayBuffer
+               : target == GL_ELEMENT_ARRAY_BUFFER_ARB ? &mRecord->elementArrayBuffer
+                                                       : 0;
+    }
     /// The idiom for a call that sets the front and the back face at once.
     template <typename T, typename Send> void updateBothFaces(Cached<T> StencilFace::*field, const T& value, Send&& send);
+    void sendEnabled(Capability cap, bool on);
+    void sendBlendFunc(GLenum src, GLenum dst);
+    void sendDepthFunc(GLenum func);
+    void sendBindBuffer(GLenum target, GLuint name);
+    void sendArrayPointer(unsigned array, const ArrayPointer& p);
+    void sendClientArrays(uint64 arrays, bool on);
+    void sendEnableClientArrays(uint64 arrays);
+    void sendDisableClientArrays();
+    void sendOtherClientArrays(uint64 arrays, bool on);
     void sendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
+    void sendMatrix(GLenum mode, const GLfloat m[16]);
     void sendMatrixMode(GLenum mode);
     void sendActiveTexture(size_t unit);
     void sendBlendEquation(GLenum mode);
@@ -353,6 +540,8 @@ private:
     void checkUnitEnv(size_t unit, GLenum pname);
     void checkTexParameter(size_t unit, GLenum target, GLenum pname);
     void checkClientArray(unsigned array);
+    void checkBufferBinding(GLenum target);
+    void checkArrayPointer(unsigned array);
 
     std::map<const GLContext*, std::unique_ptr<Record>> mRecords;
     /// Used before a context is selected (and by contexts the cache was not told about).
@@ -372,6 +561,10 @@ private:
 void cachedBindTexture(GLenum target, GLuint name);
 /// Deletes a texture object and tells the cache, so that a reused name starts unknown.
 void cachedDeleteTexture(GLuint name);
+/// Binds a buffer object through the cache when there is one (buffer uploads and locks).
+void cachedBindBuffer(GLenum target, GLuint name);
+/// Deletes a buffer object and tells the cache.
+void cachedDeleteBuffer(GLuint name);
 
 }
 

@@ -2,53 +2,6 @@
 
 namespace Vesk {
 
-GLint convertCompareFunction(CompareFunction func)
-{
-    switch (func)
-    {
-    case CMPF_ALWAYS_FAIL: return GL_NEVER;
-    case CMPF_ALWAYS_PASS: return GL_ALWAYS;
-    case CMPF_LESS: return GL_LESS;
-    case CMPF_LESS_EQUAL: return GL_LEQUAL;
-    case CMPF_EQUAL: return GL_EQUAL;
-    case CMPF_NOT_EQUAL: return GL_NOTEQUAL;
-    case CMPF_GREATER_EQUAL: return GL_GEQUAL;
-    case CMPF_GREATER: return GL_GREATER;
-    }
-    return GL_ALWAYS;
-}
-
-GLint getBlendMode(SceneBlendFactor factor)
-{
-    switch (factor)
-    {
-    case SBF_ONE: return GL_ONE;
-    case SBF_ZERO: return GL_ZERO;
-    case SBF_DEST_COLOUR: return GL_DST_COLOR;
-    case SBF_SOURCE_COLOUR: return GL_SRC_COLOR;
-    case SBF_ONE_MINUS_DEST_COLOUR: return GL_ONE_MINUS_DST_COLOR;
-    case SBF_ONE_MINUS_SOURCE_COLOUR: return GL_ONE_MINUS_SRC_COLOR;
-    case SBF_DEST_ALPHA: return GL_DST_ALPHA;
-    case SBF_SOURCE_ALPHA: return GL_SRC_ALPHA;
-    case SBF_ONE_MINUS_DEST_ALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case SBF_ONE_MINUS_SOURCE_ALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    }
-    return GL_ONE;
-}
-
-GLenum getBlendOperation(SceneBlendOperation op)
-{
-    switch (op)
-    {
-    case SBO_ADD: return GL_FUNC_ADD;
-    case SBO_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case SBO_REVERSE_SUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case SBO_MIN: return GL_MIN;
-    case SBO_MAX: return GL_MAX;
-    }
-    return GL_FUNC_ADD;
-}
-
 GLint convertStencilOp(StencilOperation op, bool invert)
 {
     switch (op)

@@ -22,7 +22,8 @@ GLGpuProgram::~GLGpuProgram()
     unload();
 }
 
-void GLGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
+// Out of line: the ARB override ends in it when the stage changes hands between kinds.
+__attribute__((noinline)) void GLGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
 {
     if (previous)
         previous->unbindProgram();
@@ -131,13 +132,14 @@ inline void enableTarget(TargetState& s, GLenum target, bool enable)
     s.enabledKnown = true;
 }
 
+// The record is written before the call, so that the call can end the caller.
 inline void bindTarget(TargetState& s, GLenum target, GLuint id)
 {
     if (s.boundKnown && s.bound == id)
         return;
-    glBindProgramARB(target, id);
     s.bound = id;
     s.boundKnown = true;
+    glBindProgramARB(target, id);
 }
 
 void bindTarget(GLenum target, GLuint id)
@@ -296,12 +298,22 @@ void GLArbGpuProgram::unloadImpl()
 
 namespace {
 
-// Inline in both binds: a program switch on the same target goes through here every draw.
+// Out of line: a target is enabled once and then stays enabled from draw to draw.
+__attribute__((noinline)) void enableThenBind(TargetState& s, GLenum target, GLuint id)
+{
+    enableTarget(s, target, true);
+    bindTarget(s, target, id);
+}
+
+// Inline in both binds: a program switch on the same target goes through here every draw,
+// and with the target already enabled it ends in the bind call itself.
 inline void enableAndBind(GLenum target, GLuint id)
 {
     TargetState& s = targetState(target);
-    enableTarget(s, target, true);
-    bindTarget(s, target, id);
+    if (!s.enabledKnown || !s.enabled)
+        enableThenBind(s, target, id);
+    else
+        bindTarget(s, target, id);
 }
 
 }
@@ -357,6 +369,7 @@ void GLArbGpuProgram::buildUploadPlan(const GpuLogicalBufferStruct& floatStruct)
         if (run.floats % 4)
             mPlanWholeRegisters = false;
     }
+    mPlanOneWholeRun = mUploadPlan.size() == 1 && mPlanWholeRegisters;
     mPlanStruct = &floatStruct;
     mPlanVersion = floatStruct.version;
 }
@@ -381,18 +394,43 @@ inline void GLArbGpuProgram::uploadRun(GLenum target, const RegisterRun& run, co
 
 void GLArbGpuProgram::bindProgramParameters(const GpuProgramParametersSharedPtr& params, uint16 mask)
 {
-    // The target follows the type as it is now, whatever set the type last.
+    // Per draw, most programs send one run of whole registers (a matrix and a few vectors
+    // of one variability): that is sent here, in one call that ends this one. Everything
+    // else (several runs, padding, a plan to work out) goes out of line.
+    const GpuProgramParameters& p = *params;
+    const GpuLogicalBufferStruct* floatStruct = p.getFloatLogicalBufferStruct().get();
+    const FloatConstantList& floats = p.getFloatConstantList();
+    if (mPlanOneWholeRun && floatStruct == mPlanStruct && floatStruct->version == mPlanVersion &&
+        floats.size() >= mPlanEnd)
+    {
+        const RegisterRun& run = mUploadPlan.front();
+        if (!(run.variability & mask))
+            return;
+        // The target follows the type as it is now, whatever set the type last.
+        const GLenum target = getGLShaderType(getType());
+        const float* values = floats.data() + run.physicalIndex;
+        const size_t registers = run.floats / 4;
+        if (registers == 1)
+            return glProgramLocalParameter4fvARB(target, run.firstRegister, values);
+        if (GLEW_EXT_gpu_program_parameters && glProgramLocalParameters4fvEXT)
+            return glProgramLocalParameters4fvEXT(target, run.firstRegister, static_cast<GLsizei>(registers), values);
+    }
+    uploadPlanned(p, mask);
+}
+
+// Out of line, so that the one-run case above needs no registers saved.
+__attribute__((noinline)) void GLArbGpuProgram::uploadPlanned(const GpuProgramParameters& params, uint16 mask)
+{
     const GLenum target = getGLShaderType(getType());
-    const GpuLogicalBufferStruct* floatStruct = params->getFloatLogicalBufferStruct().get();
+    const GpuLogicalBufferStruct* floatStruct = params.getFloatLogicalBufferStruct().get();
     if (!floatStruct)
         return;
     if (floatStruct != mPlanStruct || floatStruct->version != mPlanVersion)
         buildUploadPlan(*floatStruct);
-    const FloatConstantList& floats = params->getFloatConstantList();
+    const FloatConstantList& floats = params.getFloatConstantList();
     if (mPlanWholeRegisters && floats.size() >= mPlanEnd)
     {
-        // The common case, sent with no padding or bounds work per run: every run is whole
-        // registers lying inside the array.
+        // No padding or bounds work per run: every run is whole registers lying inside the array.
         const float* data = floats.data();
         const bool batched = GLEW_EXT_gpu_program_parameters && glProgramLocalParameters4fvEXT;
         for (const RegisterRun& run : mUploadPlan)

@@ -144,21 +144,6 @@ GLenum GLHardwareBufferManagerBase::getGLUsage(unsigned int usage)
     }
 }
 
-GLenum GLHardwareBufferManagerBase::getGLType(unsigned int type)
-{
-    switch (type)
-    {
-    case 0: case 1: case 2: case 3: // float1..float4
-        return GL_FLOAT;
-    case 4: case 9: case 10: case 11: // packed colours, ubyte4
-        return GL_UNSIGNED_BYTE;
-    case 5: case 6: case 7: case 8: // short1..short4
-        return GL_SHORT;
-    default:
-        return 0;
-    }
-}
-
 void* GLHardwareBufferManagerBase::allocateScratch(uint32 size)
 {
     return GLScratchPool::allocate(mScratchBufferPool, size);

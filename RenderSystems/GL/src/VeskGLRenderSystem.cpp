@@ -44,6 +44,7 @@ GLRenderSystem::GLRenderSystem()
         mLights[i] = 0;
     mWorldMatrix = Matrix4::IDENTITY;
     mViewMatrix = Matrix4::IDENTITY;
+    makeGLMatrix(mViewGL, mViewMatrix);
 
     initConfigOptions();
 

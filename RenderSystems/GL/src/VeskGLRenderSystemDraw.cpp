@@ -128,79 +128,80 @@ void GLRenderSystem::_render(const RenderOperation& op)
     const bool multitexturing = mCurrentCapabilities && mCurrentCapabilities->getNumTextureUnits() > 1;
     const bool vbo = mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_VBO);
     const bool secondaryColour = GLEW_EXT_secondary_color != 0;
-    GLuint boundArrayBuffer = 0;
     // A draw that reads colours from an array leaves that current colour undefined.
     bool colourArray = false, secondaryColourArray = false;
+    // The arrays this draw reads, enabled together once they all point at their data.
+    uint64 arrays = 0;
 
     const VertexBufferBinding* binding = op.vertexData->vertexBufferBinding;
+    const size_t vertexStart = op.vertexData->vertexStart;
     // Elements of one source usually follow each other: look its buffer up once.
     unsigned short lastSource = 0xFFFF;
     const HardwareVertexBuffer* vertexBuffer = 0;
+    GLsizei stride = 0;
+    const unsigned char* base = 0;
     for (const VertexElement& elem : op.vertexData->vertexDeclaration->getElements())
     {
         if (elem.getSource() != lastSource)
         {
             lastSource = elem.getSource();
-            vertexBuffer = binding->isBufferBound(lastSource) ? binding->getBuffer(lastSource).get() : 0;
+            vertexBuffer = binding->findBuffer(lastSource);
+            if (!vertexBuffer)
+                continue;
+            stride = static_cast<GLsizei>(vertexBuffer->getVertexSize());
+            if (vbo)
+            {
+                // Pointers are offsets into the buffer bound to GL_ARRAY_BUFFER.
+                cache.bindBuffer(GL_ARRAY_BUFFER_ARB,
+                                 static_cast<const GLHardwareVertexBuffer*>(vertexBuffer)->getGLBufferName());
+                base = 0;
+            }
+            else
+            {
+                base = static_cast<const unsigned char*>(
+                    static_cast<const GLDefaultHardwareVertexBuffer*>(vertexBuffer)->getDataPointer(0));
+            }
+            base += vertexStart * static_cast<size_t>(stride);
         }
         if (!vertexBuffer)
             continue;
-        const GLsizei stride = static_cast<GLsizei>(vertexBuffer->getVertexSize());
-        const unsigned char* pBufferData;
-        if (vbo)
-        {
-            // Elements of one buffer share its binding: bind once per buffer, not per element.
-            const GLuint name = static_cast<const GLHardwareVertexBuffer*>(vertexBuffer)->getGLBufferName();
-            if (name != boundArrayBuffer)
-            {
-                glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
-                boundArrayBuffer = name;
-            }
-            pBufferData = reinterpret_cast<const unsigned char*>(elem.getOffset());
-        }
-        else
-        {
-            pBufferData = static_cast<const unsigned char*>(
-                static_cast<const GLDefaultHardwareVertexBuffer*>(vertexBuffer)->getDataPointer(elem.getOffset()));
-        }
-        if (op.vertexData->vertexStart)
-            pBufferData += op.vertexData->vertexStart * vertexBuffer->getVertexSize();
+        const void* pointer = base + elem.getOffset();
 
         const VertexElementSemantic sem = elem.getSemantic();
-        const GLenum glType = GLHardwareBufferManagerBase::getGLType(elem.getType());
-        const GLint typeCount = VertexElement::getTypeCount(elem.getType());
+        const VertexElementType type = elem.getType();
+        const GLenum glType = GLHardwareBufferManagerBase::getGLType(type);
+        const GLint typeCount = VertexElement::getTypeCount(type);
 
         if (mCurrentVertexProgram && mCurrentVertexProgram->isAttributeValid(sem, elem.getIndex()))
         {
-            GLuint attrib = mCurrentVertexProgram->getAttributeIndex(sem, elem.getIndex());
-            const VertexElementType t = elem.getType();
-            const bool colour = t == VET_COLOUR || t == VET_COLOUR_ARGB || t == VET_COLOUR_ABGR;
-            glVertexAttribPointerARB(attrib, colour ? 4 : typeCount, glType, colour ? GL_TRUE : GL_FALSE, stride,
-                                     pBufferData);
-            cache.setClientArrayEnabled(GLStateCache::ARRAY_ATTRIB0 + attrib, true);
+            const unsigned array = GLStateCache::ARRAY_ATTRIB0 + mCurrentVertexProgram->getAttributeIndex(sem, elem.getIndex());
+            const bool colour = type == VET_COLOUR || type == VET_COLOUR_ARGB || type == VET_COLOUR_ABGR;
+            cache.arrayPointer(array, colour ? 4 : typeCount, glType, colour, stride, pointer);
+            if (array < GLStateCache::ARRAY_COUNT)
+                arrays |= uint64(1) << array;
             continue;
         }
 
         switch (sem)
         {
         case VES_POSITION:
-            glVertexPointer(typeCount, glType, stride, pBufferData);
-            cache.setClientArrayEnabled(GLStateCache::ARRAY_VERTEX, true);
+            cache.arrayPointer(GLStateCache::ARRAY_VERTEX, typeCount, glType, false, stride, pointer);
+            arrays |= uint64(1) << GLStateCache::ARRAY_VERTEX;
             break;
         case VES_NORMAL:
-            glNormalPointer(glType, stride, pBufferData);
-            cache.setClientArrayEnabled(GLStateCache::ARRAY_NORMAL, true);
+            cache.arrayPointer(GLStateCache::ARRAY_NORMAL, 3, glType, false, stride, pointer);
+            arrays |= uint64(1) << GLStateCache::ARRAY_NORMAL;
             break;
         case VES_DIFFUSE:
-            glColorPointer(4, glType, stride, pBufferData);
-            cache.setClientArrayEnabled(GLStateCache::ARRAY_COLOR, true);
+            cache.arrayPointer(GLStateCache::ARRAY_COLOR, 4, glType, false, stride, pointer);
+            arrays |= uint64(1) << GLStateCache::ARRAY_COLOR;
             colourArray = true;
             break;
         case VES_SPECULAR:
             if (secondaryColour)
             {
-                glSecondaryColorPointerEXT(4, glType, stride, pBufferData);
-                cache.setClientArrayEnabled(GLStateCache::ARRAY_SECONDARY_COLOR, true);
+                cache.arrayPointer(GLStateCache::ARRAY_SECONDARY_COLOR, 4, glType, false, stride, pointer);
+                arrays |= uint64(1) << GLStateCache::ARRAY_SECONDARY_COLOR;
                 secondaryColourArray = true;
             }
             break;
@@ -211,21 +212,23 @@ void GLRenderSystem::_render(const RenderOperation& op)
                 const size_t set = elem.getIndex();
                 if (set >= static_cast<size_t>(kMaxTextureUnits))
                     break;
-                cache.clientActiveTexture(set);
-                glTexCoordPointer(typeCount, glType, stride, pBufferData);
-                cache.setClientArrayEnabled(static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + set), true);
+                const unsigned array = static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + set);
+                cache.arrayPointer(array, typeCount, glType, false, stride, pointer);
+                arrays |= uint64(1) << array;
             }
             else
             {
-                // One set may feed several fixed-function units.
+                // One set may feed several fixed-function units. Without multitexturing only
+                // unit 0 exists, and the client unit is never switched.
                 for (size_t i = 0; i < mDisabledTexUnitsFrom && i < static_cast<size_t>(kMaxTextureUnits); ++i)
                 {
                     if (mTextureCoordIndex[i] != elem.getIndex() || i >= mFixedFunctionTextureUnits)
                         continue;
-                    if (multitexturing)
-                        cache.clientActiveTexture(i);
-                    glTexCoordPointer(typeCount, glType, stride, pBufferData);
-                    cache.setClientArrayEnabled(static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + i), true);
+                    if (!multitexturing && i > 0)
+                        break;
+                    const unsigned array = static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + i);
+                    cache.arrayPointer(array, typeCount, glType, false, stride, pointer);
+                    arrays |= uint64(1) << array;
                 }
             }
             break;
@@ -234,8 +237,8 @@ void GLRenderSystem::_render(const RenderOperation& op)
         }
     }
 
-    if (multitexturing)
-        cache.clientActiveTexture(0);
+    cache.enableClientArrays(arrays);
+    // The client unit goes back to 0 after the draw (it does not take part in it).
 
     const bool useAdjacency =
         mGeometryProgramBound && mCurrentGeometryProgram && mCurrentGeometryProgram->isAdjacencyInfoRequired();
@@ -263,8 +266,8 @@ void GLRenderSystem::_render(const RenderOperation& op)
         const size_t offset = op.indexData->indexStart * ib->getIndexSize();
         if (vbo)
         {
-            glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB,
-                            static_cast<const GLHardwareIndexBuffer*>(ib.get())->getGLBufferName());
+            cache.bindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB,
+                             static_cast<const GLHardwareIndexBuffer*>(ib.get())->getGLBufferName());
             pIndexes = reinterpret_cast<const void*>(offset);
         }
         else

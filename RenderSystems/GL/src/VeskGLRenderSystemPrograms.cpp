@@ -23,27 +23,36 @@ void GLRenderSystem::bindGpuProgram(GpuProgram* prg)
     if (!prg)
         return;
     GLGpuProgram* glprg = static_cast<GLGpuProgram*>(prg);
-    // Asked once: the type is a virtual call and every draw may bind two programs.
-    const GpuProgramType type = glprg->getType();
-    GLGpuProgram** slot = 0;
-    switch (type)
+    // The host's flag is noted before the program binds, so that the program's bind is
+    // the last thing this does: every draw may bind two programs.
+    GLGpuProgram** slot;
+    switch (glprg->getType())
     {
-    case GPT_VERTEX_PROGRAM: slot = &mCurrentVertexProgram; break;
-    case GPT_FRAGMENT_PROGRAM: slot = &mCurrentFragmentProgram; break;
-    case GPT_GEOMETRY_PROGRAM: slot = &mCurrentGeometryProgram; break;
+    case GPT_VERTEX_PROGRAM:
+        slot = &mCurrentVertexProgram;
+        noteProgramBound(GPT_VERTEX_PROGRAM, true);
+        break;
+    case GPT_FRAGMENT_PROGRAM:
+        slot = &mCurrentFragmentProgram;
+        noteProgramBound(GPT_FRAGMENT_PROGRAM, true);
+        break;
+    case GPT_GEOMETRY_PROGRAM:
+        slot = &mCurrentGeometryProgram;
+        noteProgramBound(GPT_GEOMETRY_PROGRAM, true);
+        break;
+    default:
+        glprg->bindProgram();
+        return;
     }
-    if (slot && *slot != glprg)
-    {
-        GLGpuProgram* previous = *slot;
-        *slot = glprg;
-        glprg->bindProgramReplacing(previous);
-    }
-    else
+    GLGpuProgram* previous = *slot;
+    if (previous == glprg)
     {
         // Bound again even when it is the bound one.
         glprg->bindProgram();
+        return;
     }
-    noteProgramBound(type, true);
+    *slot = glprg;
+    glprg->bindProgramReplacing(previous);
 }
 
 void GLRenderSystem::unbindGpuProgram(GpuProgramType gptype)

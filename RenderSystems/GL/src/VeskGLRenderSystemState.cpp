@@ -7,32 +7,50 @@
 #include "VeskRenderTarget.h"
 #include "VeskViewport.h"
 
+#include <cstring>
+
 namespace Vesk {
 
 namespace {
-/// view * world, written straight in GL's column-major order (one pass, no temporary).
-void modelViewGL(GLfloat out[16], const Matrix4& view, const Matrix4& world)
+/// view * world in GL's column-major order: column c of the product is the view's columns
+/// weighted by column c of the world matrix, out[c][r] = sum over k of view[r][k] * world[k][c]
+/// (the terms added in the order k = 0..3, the same in both branches).
+void modelViewGL(GLfloat out[16], const GLfloat viewGL[16], const Matrix4& world)
 {
+#if defined(__GNUC__)
+    // One four-wide multiply-add per term: the column sums map onto SIMD lanes directly.
+    typedef float Vec4 __attribute__((vector_size(16)));
+    Vec4 column[4];
+    std::memcpy(column, viewGL, sizeof(column));
+    for (int c = 0; c < 4; ++c)
+    {
+        const Vec4 o = column[0] * world[0][c] + column[1] * world[1][c] + column[2] * world[2][c] +
+                       column[3] * world[3][c];
+        std::memcpy(out + 4 * c, &o, sizeof(o));
+    }
+#else
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
-            out[c * 4 + r] = view[r][0] * world[0][c] + view[r][1] * world[1][c] + view[r][2] * world[2][c] +
-                             view[r][3] * world[3][c];
+            out[c * 4 + r] = viewGL[r] * world[0][c] + viewGL[4 + r] * world[1][c] + viewGL[8 + r] * world[2][c] +
+                             viewGL[12 + r] * world[3][c];
+#endif
 }
 }
 
 void GLRenderSystem::_setWorldMatrix(const Matrix4& m)
 {
     mWorldMatrix = m;
-    GLfloat mat[16];
-    modelViewGL(mat, mViewMatrix, mWorldMatrix);
+    alignas(16) GLfloat mat[16];
+    modelViewGL(mat, mViewGL, mWorldMatrix);
     mStateCache->loadMatrix(GL_MODELVIEW, mat);
 }
 
 void GLRenderSystem::_setViewMatrix(const Matrix4& m)
 {
     mViewMatrix = m;
-    GLfloat mat[16];
-    modelViewGL(mat, mViewMatrix, mWorldMatrix);
+    makeGLMatrix(mViewGL, mViewMatrix);
+    alignas(16) GLfloat mat[16];
+    modelViewGL(mat, mViewGL, mWorldMatrix);
     mStateCache->loadMatrix(GL_MODELVIEW, mat);
     // Clip planes are given in world space and taken relative to the view when sent.
     if (!mClipPlanes.empty())

@@ -271,7 +271,7 @@ void GLStateCache::forgetActiveTexture() { rec().activeTexture.known = false; }
 
 // ---- context-wide state ----------------------------------------------------------
 
-void GLStateCache::setEnabled(Capability cap, bool on)
+void GLStateCache::sendEnabled(Capability cap, bool on)
 {
     const GLenum gl = capabilityEnum(cap);
     update(rec().caps[cap], on, [&] { on ? glEnable(gl) : glDisable(gl); });
@@ -290,7 +290,7 @@ bool GLStateCache::isEnabled(Capability cap)
     return c.value;
 }
 
-void GLStateCache::blendFunc(GLenum src, GLenum dst)
+void GLStateCache::sendBlendFunc(GLenum src, GLenum dst)
 {
     update(rec().blendFunc, std::array<GLenum, 4>{src, dst, src, dst}, [&] { glBlendFunc(src, dst); });
     if (mCheck)
@@ -354,7 +354,7 @@ void GLStateCache::blendEquationSeparate(GLenum mode, GLenum modeAlpha)
     }
 }
 
-void GLStateCache::depthFunc(GLenum func)
+void GLStateCache::sendDepthFunc(GLenum func)
 {
     update(rec().depthFunc, func, [&] { glDepthFunc(func); });
     if (mCheck)
@@ -572,11 +572,11 @@ void GLStateCache::sendMatrixMode(GLenum mode)
     }
 }
 
-void GLStateCache::loadMatrix(GLenum mode, const GLfloat m[16])
+void GLStateCache::sendMatrix(GLenum mode, const GLfloat m[16])
 {
     Cached<Matrix>& c = mode == GL_PROJECTION ? rec().projection : rec().modelView;
     // Compared in place, bit for bit: one matrix a draw, mostly a different one.
-    if (!c.known || std::memcmp(c.value.data(), m, sizeof(Matrix)) != 0)
+    if (!c.known || !sameMatrixBits(c.value.data(), m))
     {
         matrixMode(mode);
         glLoadMatrixf(m);
@@ -1070,18 +1070,159 @@ uint64 GLStateCache::possibleClientArrays()
     return possible;
 }
 
-void GLStateCache::disableClientArrays()
+void GLStateCache::sendDisableClientArrays()
 {
     Record& r = rec();
     // Everything not known to be off: what the last draw enabled, and after a forget, all
     // the driver has.
-    uint64 todo = (r.arraysOn | ~r.arraysKnown) & possibleClientArrays();
-    while (todo)
+    const uint64 todo = (r.arraysOn | ~r.arraysKnown) & (mPossibleArrays ? mPossibleArrays : possibleClientArrays());
+    if (!todo)
+        return;
+    if (mCheck)
     {
-        const unsigned array = static_cast<unsigned>(__builtin_ctzll(todo));
-        todo &= todo - 1;
-        sendClientArray(array, false);
+        for (uint64 left = todo; left; left &= left - 1)
+            sendClientArray(static_cast<unsigned>(__builtin_ctzll(left)), false);
+        return;
     }
+    sendClientArrays(todo, false);
+}
+
+void GLStateCache::sendEnableClientArrays(uint64 arrays)
+{
+    arrays &= (uint64(1) << ARRAY_COUNT) - 1;
+    if (mCheck)
+    {
+        for (uint64 left = arrays; left; left &= left - 1)
+            sendClientArray(static_cast<unsigned>(__builtin_ctzll(left)), true);
+        return;
+    }
+    sendClientArrays(arrays & ~rec().arraysOn, true);
+}
+
+void GLStateCache::sendClientArrays(uint64 arrays, bool on)
+{
+    Record& r = rec();
+    // Every draw disables what it enabled: one pass over the set bits, the record updated at once.
+    constexpr uint64 fixed = (uint64(1) << ARRAY_TEXCOORD0) - 1;
+    void (GLAPIENTRY* const change)(GLenum) = on ? &glEnableClientState : &glDisableClientState;
+    if (arrays & (uint64(1) << ARRAY_VERTEX))
+        change(GL_VERTEX_ARRAY);
+    if (arrays & (uint64(1) << ARRAY_NORMAL))
+        change(GL_NORMAL_ARRAY);
+    if (arrays & (uint64(1) << ARRAY_COLOR))
+        change(GL_COLOR_ARRAY);
+    if (arrays & (uint64(1) << ARRAY_SECONDARY_COLOR))
+        change(GL_SECONDARY_COLOR_ARRAY);
+    if (arrays & ~fixed)
+        sendOtherClientArrays(arrays & ~fixed, on);
+    mCallsSent += static_cast<unsigned long>(__builtin_popcountll(arrays));
+    r.arraysKnown |= arrays;
+    if (on)
+        r.arraysOn |= arrays;
+    else
+        r.arraysOn &= ~arrays;
+}
+
+void GLStateCache::sendOtherClientArrays(uint64 arrays, bool on)
+{
+    constexpr uint64 texCoords = ((uint64(1) << ARRAY_ATTRIB0) - 1) & ~((uint64(1) << ARRAY_TEXCOORD0) - 1);
+    for (uint64 left = arrays & texCoords; left; left &= left - 1)
+    {
+        clientActiveTexture(static_cast<size_t>(__builtin_ctzll(left) - ARRAY_TEXCOORD0));
+        on ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    // Requires GL_ARB_vertex_program or GL 2.0.
+    for (uint64 left = arrays >> ARRAY_ATTRIB0; left; left &= left - 1)
+    {
+        const GLuint index = static_cast<GLuint>(__builtin_ctzll(left));
+        on ? glEnableVertexAttribArrayARB(index) : glDisableVertexAttribArrayARB(index);
+    }
+}
+
+// ---- buffer objects and array pointers ----------------------------------------------
+
+void GLStateCache::sendBindBuffer(GLenum target, GLuint name)
+{
+    // Requires GL 1.5 or GL_ARB_vertex_buffer_object.
+    Cached<GLuint>* c = bufferBinding(target);
+    if (!c)
+    {
+        glBindBufferARB(target, name);
+        ++mCallsSent;
+        return;
+    }
+    // Unless checking, the inline caller has compared already.
+    if (!mCheck || !c->known || c->value != name)
+    {
+        glBindBufferARB(target, name);
+        ++mCallsSent;
+        c->value = name;
+        c->known = true;
+    }
+    if (mCheck)
+        checkBufferBinding(target);
+}
+
+void GLStateCache::bufferDeleted(GLuint name)
+{
+    if (!name)
+        return;
+    // GL unbinds a deleted buffer from the current context only; other contexts keep the old
+    // object. Either way a later buffer of the same name is not what the records hold.
+    auto drop = [&](Record& r, bool current) {
+        for (Cached<GLuint>* b : {&r.arrayBuffer, &r.elementArrayBuffer})
+            if (b->known && b->value == name)
+            {
+                if (current)
+                    b->value = 0;
+                else
+                    b->known = false;
+            }
+        for (Cached<ArrayPointer>& p : r.pointers)
+            if (p.known && p.value.buffer == name)
+                p.known = false;
+    };
+    for (auto& kv : mRecords)
+        drop(*kv.second, kv.second.get() == mRecord);
+    drop(*mDefaultRecord, mDefaultRecord.get() == mRecord);
+}
+
+void GLStateCache::sendArrayPointer(unsigned array, const ArrayPointer& p)
+{
+    if (array >= ARRAY_COUNT)
+        return;
+    Record& r = rec();
+    Cached<ArrayPointer>& c = r.pointers[array];
+    // Unless checking, the inline caller has compared already.
+    if (!mCheck || !r.arrayBuffer.known || !c.known || !(c.value == p))
+    {
+        switch (array)
+        {
+        case ARRAY_VERTEX: glVertexPointer(p.size, p.type, p.stride, p.pointer); break;
+        case ARRAY_NORMAL: glNormalPointer(p.type, p.stride, p.pointer); break;
+        case ARRAY_COLOR: glColorPointer(p.size, p.type, p.stride, p.pointer); break;
+        // Requires GL_EXT_secondary_color.
+        case ARRAY_SECONDARY_COLOR: glSecondaryColorPointerEXT(p.size, p.type, p.stride, p.pointer); break;
+        default:
+            if (array >= ARRAY_ATTRIB0)
+            {
+                // Requires GL_ARB_vertex_program or GL 2.0.
+                glVertexAttribPointerARB(array - ARRAY_ATTRIB0, p.size, p.type, p.normalised ? GL_TRUE : GL_FALSE,
+                                         p.stride, p.pointer);
+            }
+            else
+            {
+                clientActiveTexture(array - ARRAY_TEXCOORD0);
+                glTexCoordPointer(p.size, p.type, p.stride, p.pointer);
+            }
+            break;
+        }
+        ++mCallsSent;
+        c.value = p;
+        c.known = r.arrayBuffer.known;
+    }
+    if (mCheck)
+        checkArrayPointer(array);
 }
 
 // ---- checks ---------------------------------------------------------------------------
@@ -1263,6 +1404,104 @@ void GLStateCache::checkClientArray(unsigned array)
         return;
     }
     checkEnabled(kFixedArrays[array], cached, kFixedArrayNames[array]);
+}
+
+void GLStateCache::checkBufferBinding(GLenum target)
+{
+    const Cached<GLuint>* c = bufferBinding(target);
+    if (!c || !c->known)
+        return;
+    const GLint want = static_cast<GLint>(c->value);
+    if (target == GL_ARRAY_BUFFER_ARB)
+        checkInts(GL_ARRAY_BUFFER_BINDING_ARB, &want, 1, "GL_ARRAY_BUFFER binding");
+    else
+        checkInts(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &want, 1, "GL_ELEMENT_ARRAY_BUFFER binding");
+}
+
+void GLStateCache::checkArrayPointer(unsigned array)
+{
+    const Cached<ArrayPointer>& c = rec().pointers[array];
+    if (!c.known)
+        return;
+    const ArrayPointer& p = c.value;
+    String name;
+    GLint buffer = 0, size = p.size, type = 0, stride = 0;
+    void* pointer = 0;
+    if (array >= ARRAY_ATTRIB0)
+    {
+        const GLuint index = array - ARRAY_ATTRIB0;
+        name = "generic attribute array " + StringConverter::toString(index);
+        glGetVertexAttribivARB(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING_ARB, &buffer);
+        glGetVertexAttribivARB(index, GL_VERTEX_ATTRIB_ARRAY_SIZE_ARB, &size);
+        glGetVertexAttribivARB(index, GL_VERTEX_ATTRIB_ARRAY_TYPE_ARB, &type);
+        glGetVertexAttribivARB(index, GL_VERTEX_ATTRIB_ARRAY_STRIDE_ARB, &stride);
+        GLint normalised = 0;
+        glGetVertexAttribivARB(index, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED_ARB, &normalised);
+        glGetVertexAttribPointervARB(index, GL_VERTEX_ATTRIB_ARRAY_POINTER_ARB, &pointer);
+        if ((normalised != 0) != p.normalised)
+            fail(name + " normalisation", p.normalised ? "on" : "off", normalised ? "on" : "off");
+    }
+    else
+    {
+        // Binding, size, type, stride and pointer queries of each fixed array, in ClientArray order.
+        struct Queries
+        {
+            GLenum buffer, size, type, stride, pointer;
+        };
+        static const Queries kQueries[5] = {
+            {GL_VERTEX_ARRAY_BUFFER_BINDING_ARB, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_TYPE, GL_VERTEX_ARRAY_STRIDE,
+             GL_VERTEX_ARRAY_POINTER},
+            {GL_NORMAL_ARRAY_BUFFER_BINDING_ARB, 0, GL_NORMAL_ARRAY_TYPE, GL_NORMAL_ARRAY_STRIDE,
+             GL_NORMAL_ARRAY_POINTER},
+            {GL_COLOR_ARRAY_BUFFER_BINDING_ARB, GL_COLOR_ARRAY_SIZE, GL_COLOR_ARRAY_TYPE, GL_COLOR_ARRAY_STRIDE,
+             GL_COLOR_ARRAY_POINTER},
+            {GL_SECONDARY_COLOR_ARRAY_BUFFER_BINDING_ARB, GL_SECONDARY_COLOR_ARRAY_SIZE_EXT,
+             GL_SECONDARY_COLOR_ARRAY_TYPE_EXT, GL_SECONDARY_COLOR_ARRAY_STRIDE_EXT,
+             GL_SECONDARY_COLOR_ARRAY_POINTER_EXT},
+            {GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING_ARB, GL_TEXTURE_COORD_ARRAY_SIZE, GL_TEXTURE_COORD_ARRAY_TYPE,
+             GL_TEXTURE_COORD_ARRAY_STRIDE, GL_TEXTURE_COORD_ARRAY_POINTER}};
+        const bool texCoords = array >= ARRAY_TEXCOORD0;
+        const Queries& q = kQueries[texCoords ? 4 : array];
+        name = texCoords ? unitName(array - ARRAY_TEXCOORD0) + "texture-coordinate array"
+                         : String(kFixedArrayNames[array]);
+        auto read = [&] {
+            glGetIntegerv(q.buffer, &buffer);
+            if (q.size)
+                glGetIntegerv(q.size, &size);
+            glGetIntegerv(q.type, &type);
+            glGetIntegerv(q.stride, &stride);
+            glGetPointerv(q.pointer, &pointer);
+        };
+        if (texCoords)
+        {
+            GLStateCheckUnit onUnit(*this, array - ARRAY_TEXCOORD0, true);
+            read();
+        }
+        else
+            read();
+    }
+    const GLint want[4] = {static_cast<GLint>(p.buffer), p.size, static_cast<GLint>(p.type), p.stride};
+    const GLint actual[4] = {buffer, size, type, stride};
+    if (!std::equal(want, want + 4, actual))
+        fail(name + " (buffer, size, type, stride)", join(want, 4), join(actual, 4));
+    if (pointer != p.pointer)
+        fail(name + " pointer", StringConverter::toString(reinterpret_cast<size_t>(p.pointer)),
+             StringConverter::toString(reinterpret_cast<size_t>(pointer)));
+}
+
+void cachedBindBuffer(GLenum target, GLuint name)
+{
+    if (GLStateCache* cache = GLStateCache::getSingletonPtr())
+        cache->bindBuffer(target, name);
+    else
+        glBindBufferARB(target, name);
+}
+
+void cachedDeleteBuffer(GLuint name)
+{
+    glDeleteBuffersARB(1, &name);
+    if (GLStateCache* cache = GLStateCache::getSingletonPtr())
+        cache->bufferDeleted(name);
 }
 
 void cachedBindTexture(GLenum target, GLuint name)

@@ -71,7 +71,13 @@ public:
     /// Before a draw: makes GL use what the active shaders need (errors were reported already).
     void _prepareForDraw()
     {
-        if (!mActiveLinkProgram && !_useRecentLinkProgram())
+        if (mActiveLinkProgram)
+            return;
+        // Inline: most fixed-function draws have no shader at all, and most shader draws
+        // use a combination linked lately.
+        if (!mActivePrograms[0] && !mActivePrograms[1] && !mActivePrograms[2])
+            _useProgram(0);
+        else if (!_useRecentLinkProgram())
             prepareForDrawImpl();
     }
 
