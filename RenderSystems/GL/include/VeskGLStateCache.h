@@ -265,7 +265,19 @@ public:
     void setTexGenEnabled(size_t unit, GLenum coord, bool on);
     void texGenMode(size_t unit, GLenum coord, GLint mode);
     /// Texture environment of a unit: mode, combiner functions, sources, operands, scales.
-    void texEnvi(size_t unit, GLenum pname, GLint value);
+    void texEnvi(size_t unit, GLenum pname, GLint value)
+    {
+        // Inline: a texture layer's blend sets some fifteen of them, mostly unchanged, and
+        // with a constant name the lookup folds away.
+        const int i = envIndex(pname);
+        if (!mCheck && i >= 0 && unit < static_cast<size_t>(kMaxTextureUnits))
+        {
+            const Cached<GLint>& c = mRecord->units[unit].env[i];
+            if (c.known && c.value == value)
+                return;
+        }
+        sendTexEnvi(unit, pname, value);
+    }
     void texEnvf(size_t unit, GLenum pname, GLfloat value);
     void texEnvColour(size_t unit, const GLfloat c[4]);
     /// The unit's level-of-detail bias (GL_TEXTURE_FILTER_CONTROL).
@@ -295,18 +307,25 @@ public:
     void enableClientArrays(uint64 arrays)
     {
         const uint64 off = arrays & ~mRecord->arraysOn;
-        if (mCheck || (off >> ARRAY_SECONDARY_COLOR))
+        if (mCheck || (off >> (ARRAY_TEXCOORD0 + 1)))
         {
             sendEnableClientArrays(arrays);
             return;
         }
-        // Position, normal and colour arrays enabled here: the common draw.
+        // The fixed arrays and the first coordinate set are enabled here: the common draw.
         if (off & (uint64(1) << ARRAY_VERTEX))
             glEnableClientState(GL_VERTEX_ARRAY);
         if (off & (uint64(1) << ARRAY_NORMAL))
             glEnableClientState(GL_NORMAL_ARRAY);
         if (off & (uint64(1) << ARRAY_COLOR))
             glEnableClientState(GL_COLOR_ARRAY);
+        if (off & (uint64(1) << ARRAY_SECONDARY_COLOR))
+            glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+        if (off & (uint64(1) << ARRAY_TEXCOORD0))
+        {
+            clientActiveTexture(0);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
         mCallsSent += static_cast<unsigned long>(__builtin_popcountll(off));
         mRecord->arraysKnown |= off;
         mRecord->arraysOn |= off;
@@ -316,18 +335,25 @@ public:
     {
         const Record& r = *mRecord;
         const uint64 todo = (r.arraysOn | ~r.arraysKnown) & mPossibleArrays;
-        if (mCheck || !mPossibleArrays || (todo >> ARRAY_SECONDARY_COLOR))
+        if (mCheck || !mPossibleArrays || (todo >> (ARRAY_TEXCOORD0 + 1)))
         {
             sendDisableClientArrays();
             return;
         }
-        // What a draw of positions, normals and colours enabled is disabled here.
+        // What a draw of the fixed arrays and the first coordinate set enabled is disabled here.
         if (todo & (uint64(1) << ARRAY_VERTEX))
             glDisableClientState(GL_VERTEX_ARRAY);
         if (todo & (uint64(1) << ARRAY_NORMAL))
             glDisableClientState(GL_NORMAL_ARRAY);
         if (todo & (uint64(1) << ARRAY_COLOR))
             glDisableClientState(GL_COLOR_ARRAY);
+        if (todo & (uint64(1) << ARRAY_SECONDARY_COLOR))
+            glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        if (todo & (uint64(1) << ARRAY_TEXCOORD0))
+        {
+            clientActiveTexture(0);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
         mCallsSent += static_cast<unsigned long>(__builtin_popcountll(todo));
         mRecord->arraysKnown |= todo;
         mRecord->arraysOn &= ~todo;
@@ -517,6 +543,7 @@ private:
     void sendSecondaryColor(GLfloat r, GLfloat g, GLfloat b);
     void sendClientActiveTexture(size_t unit);
     void sendClientArray(unsigned array, bool on);
+    void sendTexEnvi(size_t unit, GLenum pname, GLint value);
     /// Client arrays this driver can have enabled at all (0 until first asked).
     uint64 possibleClientArrays();
     /// Per-object parameters of the texture bound to a unit's target; null when the
@@ -524,8 +551,30 @@ private:
     TextureParams* boundTexture(size_t unit, GLenum target);
     void ensureActive(size_t unit);
     static int targetIndex(GLenum target);
+    /// Index of an integer environment parameter in Unit::env (the order of kEnvParams); -1 for others.
+    static int envIndex(GLenum pname)
+    {
+        switch (pname)
+        {
+        case GL_TEXTURE_ENV_MODE: return 0;
+        case GL_COMBINE_RGB: return 1;
+        case GL_COMBINE_ALPHA: return 2;
+        case GL_SOURCE0_RGB: return 3;
+        case GL_SOURCE1_RGB: return 4;
+        case GL_SOURCE2_RGB: return 5;
+        case GL_SOURCE0_ALPHA: return 6;
+        case GL_SOURCE1_ALPHA: return 7;
+        case GL_SOURCE2_ALPHA: return 8;
+        case GL_OPERAND0_RGB: return 9;
+        case GL_OPERAND1_RGB: return 10;
+        case GL_OPERAND2_RGB: return 11;
+        case GL_OPERAND0_ALPHA: return 12;
+        case GL_OPERAND1_ALPHA: return 13;
+        case GL_OPERAND2_ALPHA: return 14;
+        default: return -1;
+        }
+    }
     static int coordIndex(GLenum coord);
-    static int envIndex(GLenum pname);
 
     // Read-back checks, used only while checking. They select the unit they read on
     // directly and put the record's unit back, so that checking sends nothing of its own.

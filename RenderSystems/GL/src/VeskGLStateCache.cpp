@@ -668,30 +668,6 @@ int GLStateCache::coordIndex(GLenum coord)
     }
 }
 
-int GLStateCache::envIndex(GLenum pname)
-{
-    // The order of kEnvParams.
-    switch (pname)
-    {
-    case GL_TEXTURE_ENV_MODE: return 0;
-    case GL_COMBINE_RGB: return 1;
-    case GL_COMBINE_ALPHA: return 2;
-    case GL_SOURCE0_RGB: return 3;
-    case GL_SOURCE1_RGB: return 4;
-    case GL_SOURCE2_RGB: return 5;
-    case GL_SOURCE0_ALPHA: return 6;
-    case GL_SOURCE1_ALPHA: return 7;
-    case GL_SOURCE2_ALPHA: return 8;
-    case GL_OPERAND0_RGB: return 9;
-    case GL_OPERAND1_RGB: return 10;
-    case GL_OPERAND2_RGB: return 11;
-    case GL_OPERAND0_ALPHA: return 12;
-    case GL_OPERAND1_ALPHA: return 13;
-    case GL_OPERAND2_ALPHA: return 14;
-    default: return -1;
-    }
-}
-
 void GLStateCache::bindTexture(size_t unit, GLenum target, GLuint name)
 {
     const int t = targetIndex(target);
@@ -782,7 +758,7 @@ void GLStateCache::texGenMode(size_t unit, GLenum coord, GLint mode)
     }
 }
 
-void GLStateCache::texEnvi(size_t unit, GLenum pname, GLint value)
+void GLStateCache::sendTexEnvi(size_t unit, GLenum pname, GLint value)
 {
     const int i = envIndex(pname);
     if (unit >= static_cast<size_t>(kMaxTextureUnits) || i < 0)
