@@ -5,8 +5,8 @@
 #include "VeskGLSLLinkProgramManager.h"
 #include "VeskGLSLProgram.h"
 
-// The rare branches of the per-draw calls stay out of them, so that the common case saves
-// no registers and ends in a jump to the upload.
+// The rare branches of the per-draw calls stay out of them, so that the common case stays
+// short and saves no registers for them.
 #if defined(__GNUC__)
 #   define VESK_GLSL_RARE __attribute__((noinline, cold))
 #else
