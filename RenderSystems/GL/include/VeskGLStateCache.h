@@ -335,7 +335,7 @@ public:
         }
         if (c->known && c->value == name)
             return;
-        // Requires GL 1.5 or GL_ARB_vertex_buffer_object. Sent here: the call is cheaper than a call to send it.
+        // Requires GL 1.5 or GL_ARB_vertex_buffer_object. Sent inline, as every draw binds.
         glBindBufferARB(target, name);
         ++mCallsSent;
         c->value = name;
