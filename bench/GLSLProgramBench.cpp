@@ -241,6 +241,9 @@ int main(int argc, char** argv)
             uint64_t raw = instructions(caseName + " raw", [&] { b.rawFrame(draw); });
             report.add(caseName, "instructions/frame", double(vesk), double(raw));
             report.add(caseName, "instructions/draw", double(vesk) / n, double(raw) / n);
+            if (!draw)
+                report.note(goalNote("Binds and uniforms: instructions outside the draw call", double(vesk) / double(raw),
+                                     1.15));
             continue;
         }
         const int runs = opt.quick ? 3 : 101;
@@ -250,6 +253,9 @@ int main(int argc, char** argv)
         const auto vCalls = GLCalls::callsByFunction([&] { b.engineFrame(draw); });
         const auto rCalls = GLCalls::callsByFunction([&] { b.rawFrame(draw); });
         report.add(caseName, "GL calls/frame", double(GLCalls::sum(vCalls)), double(GLCalls::sum(rCalls)));
+        if (!draw)
+            report.note(goalNote("Binds and uniforms: GL calls",
+                                 double(GLCalls::sum(vCalls)) / double(GLCalls::sum(rCalls)), 1.15));
         if (!draw)
             report.note("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
                         "): render system " + describe(vCalls) + "; raw " + describe(rCalls));

@@ -187,23 +187,6 @@ private:
     IndexedQuad mQuad;
 };
 
-String callDifferences(const std::map<std::string, unsigned long>& a, const std::map<std::string, unsigned long>& b)
-{
-    String out;
-    std::map<std::string, std::pair<unsigned long, unsigned long>> all;
-    for (const auto& f : a)
-        all[f.first].first = f.second;
-    for (const auto& f : b)
-        all[f.first].second = f.second;
-    for (const auto& f : all)
-        if (f.second.first != f.second.second)
-        {
-            char line[160];
-            std::snprintf(line, sizeof(line), "\n- `%s`: %lu vs %lu", f.first.c_str(), f.second.first, f.second.second);
-            out += line;
-        }
-    return out.empty() ? String(" none") : out;
-}
 
 }
 
@@ -243,6 +226,8 @@ int main(int argc, char** argv)
                 uint64_t same = instructions(caseName + " raw same calls", [&] { b.rawFrame(false, true); });
                 report.add(caseName + ", raw with the render system's calls", "instructions/draw", double(vesk) / n,
                            double(same) / n);
+                report.note(goalNote("Binds and constants: instructions outside the draw call",
+                                     double(vesk) / double(raw), 1.15));
             }
             continue;
         }
@@ -258,8 +243,12 @@ int main(int argc, char** argv)
             auto same = medianPairNs(5, runs, [&] { b.engineFrame(false); }, [&] { b.rawFrame(false, true); });
             report.add(caseName + ", raw with the render system's calls", "ns/draw", same.first / n, same.second / n);
         }
-        report.note("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
-                    "), render system vs raw, where they differ:" + callDifferences(vCalls, rCalls));
+        if (!draw)
+            report.note(goalNote("Binds and constants: GL calls",
+                                 double(GLCalls::sum(vCalls)) / double(GLCalls::sum(rCalls)), 1.15));
+        report.note(GLCalls::differences("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
+                                             "), render system vs raw, where they differ:",
+                                         vCalls, rCalls));
     }
     if (hookWorks && !opt.callgrind)
     {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -101,6 +102,15 @@ inline unsigned long sum(const std::map<std::string, unsigned long>& calls)
         n += kv.second;
     return n;
 }
+}
+
+/// "<what> 1.08 x raw (goal: within 1.15 x): met." — the programs judge their own goals.
+inline std::string goalNote(const std::string& what, double ratio, double limit)
+{
+    char text[240];
+    std::snprintf(text, sizeof(text), "%s %.2f x raw (goal: within %.2f x): %s.", what.c_str(), ratio, limit,
+                  ratio <= limit ? "met" : "not met");
+    return text;
 }
 
 template <typename F> unsigned long countGLCalls(F&& f)

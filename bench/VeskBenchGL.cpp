@@ -279,7 +279,7 @@ std::string differences(const std::string& heading, const std::map<std::string, 
                           kv.second.second);
             note += line;
         }
-    return note;
+    return note.size() == heading.size() ? note + " none" : note;
 }
 
 std::vector<std::pair<std::string, unsigned long>> perFunction()
