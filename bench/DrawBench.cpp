@@ -236,44 +236,16 @@ int main(int argc, char** argv)
         report.add(caseName, "ms/frame", t.first / 1e6, t.second / 1e6);
         report.add(caseName, "ns/draw", t.first / n, t.second / n);
 
-        GLCalls::reset();
-        GLCalls::setCounting(true);
-        b.engineFrame();
-        GLCalls::setCounting(false);
-        unsigned long vCalls = GLCalls::total();
-        std::map<std::string, unsigned long> vPer;
-        for (const auto& f : GLCalls::perFunction())
-            vPer[f.first] = f.second;
-        unsigned long rCalls = countGLCalls([&] { b.rawFrame(); });
-        std::map<std::string, unsigned long> rPer;
-        for (const auto& f : GLCalls::perFunction())
-            rPer[f.first] = f.second;
+        const std::map<std::string, unsigned long> vPer = GLCalls::callsByFunction([&] { b.engineFrame(); });
+        const std::map<std::string, unsigned long> rPer = GLCalls::callsByFunction([&] { b.rawFrame(); });
+        const unsigned long vCalls = GLCalls::sum(vPer), rCalls = GLCalls::sum(rPer);
         report.add(caseName, "GL calls/frame", double(vCalls), double(rCalls));
         report.add(caseName, "GL calls/draw", double(vCalls) / n, double(rCalls) / n);
 
         if (n == sizes[0])
-        {
-            std::string diff = "GL calls per frame of " + std::to_string(n) +
-                               " draws, render system vs raw loop, where they differ:";
-            for (const auto& f : vPer)
-            {
-                unsigned long r = rPer.count(f.first) ? rPer[f.first] : 0;
-                if (f.second != r)
-                {
-                    char line[160];
-                    std::snprintf(line, sizeof(line), "\n- `%s`: %lu vs %lu", f.first.c_str(), f.second, r);
-                    diff += line;
-                }
-            }
-            for (const auto& f : rPer)
-                if (!vPer.count(f.first))
-                {
-                    char line[160];
-                    std::snprintf(line, sizeof(line), "\n- `%s`: 0 vs %lu", f.first.c_str(), f.second);
-                    diff += line;
-                }
-            report.note(diff);
-        }
+            report.note(GLCalls::differences("GL calls per frame of " + std::to_string(n) +
+                                                 " draws, render system vs raw loop, where they differ:",
+                                             vPer, rPer));
 
         if (hookWorks)
         {

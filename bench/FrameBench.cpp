@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -335,9 +336,15 @@ int main(int argc, char** argv)
             same = false;
         }
 
-        const unsigned long vCalls = countGLCalls([&] { frame.engineFrame(batches); });
-        const unsigned long rCalls = countGLCalls([&] { frame.rawFrame(batches); });
+        const std::map<std::string, unsigned long> vPer =
+            GLCalls::callsByFunction([&] { frame.engineFrame(batches); });
+        const std::map<std::string, unsigned long> rPer = GLCalls::callsByFunction([&] { frame.rawFrame(batches); });
+        const unsigned long vCalls = GLCalls::sum(vPer), rCalls = GLCalls::sum(rPer);
         report.add(caseName, "GL calls/batch", vCalls / n, rCalls / n);
+        if (!opt.callgrind)
+            report.note(GLCalls::differences("GL calls per frame of " + std::to_string(kBatches) + " batches (" +
+                                                 caseName + "), render system vs raw GL, where they differ:",
+                                             vPer, rPer));
 
         if (opt.callgrind)
         {

@@ -90,6 +90,9 @@ template <typename F> std::map<std::string, unsigned long> callsByFunction(F&& f
         per[c.first] = c.second;
     return per;
 }
+/// A note listing the functions whose counts differ between the two maps ("- `f`: a vs b").
+std::string differences(const std::string& heading, const std::map<std::string, unsigned long>& engine,
+                        const std::map<std::string, unsigned long>& raw);
 /// The number of calls in such a map.
 inline unsigned long sum(const std::map<std::string, unsigned long>& calls)
 {

@@ -262,6 +262,26 @@ unsigned long total()
     return t;
 }
 
+std::string differences(const std::string& heading, const std::map<std::string, unsigned long>& engine,
+                        const std::map<std::string, unsigned long>& raw)
+{
+    std::map<std::string, std::pair<unsigned long, unsigned long>> both;
+    for (const auto& kv : engine)
+        both[kv.first].first = kv.second;
+    for (const auto& kv : raw)
+        both[kv.first].second = kv.second;
+    std::string note = heading;
+    for (const auto& kv : both)
+        if (kv.second.first != kv.second.second)
+        {
+            char line[160];
+            std::snprintf(line, sizeof(line), "\n- `%s`: %lu vs %lu", kv.first.c_str(), kv.second.first,
+                          kv.second.second);
+            note += line;
+        }
+    return note;
+}
+
 std::vector<std::pair<std::string, unsigned long>> perFunction()
 {
     std::vector<std::pair<std::string, unsigned long>> v;

@@ -306,57 +306,20 @@ public:
     /// Enables a set of client arrays (bits of ClientArray) in one call: a draw's arrays.
     void enableClientArrays(uint64 arrays)
     {
-        const uint64 off = arrays & ~mRecord->arraysOn;
-        if (mCheck || (off >> (ARRAY_TEXCOORD0 + 1)))
-        {
-            sendEnableClientArrays(arrays);
-            return;
-        }
-        // The fixed arrays and the first coordinate set are enabled here: the common draw.
-        if (off & (uint64(1) << ARRAY_VERTEX))
-            glEnableClientState(GL_VERTEX_ARRAY);
-        if (off & (uint64(1) << ARRAY_NORMAL))
-            glEnableClientState(GL_NORMAL_ARRAY);
-        if (off & (uint64(1) << ARRAY_COLOR))
-            glEnableClientState(GL_COLOR_ARRAY);
-        if (off & (uint64(1) << ARRAY_SECONDARY_COLOR))
-            glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-        if (off & (uint64(1) << ARRAY_TEXCOORD0))
-        {
-            clientActiveTexture(0);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        mCallsSent += static_cast<unsigned long>(__builtin_popcountll(off));
-        mRecord->arraysKnown |= off;
-        mRecord->arraysOn |= off;
+        if (mCheck)
+            return sendEnableClientArrays(arrays);
+        if (const uint64 off = arrays & ~mRecord->arraysOn)
+            switchClientArrays(off, true);
     }
     /// Disables every client array not known to be disabled.
     void disableClientArrays()
     {
-        const Record& r = *mRecord;
-        const uint64 todo = (r.arraysOn | ~r.arraysKnown) & mPossibleArrays;
-        if (mCheck || !mPossibleArrays || (todo >> (ARRAY_TEXCOORD0 + 1)))
-        {
-            sendDisableClientArrays();
-            return;
-        }
-        // What a draw of the fixed arrays and the first coordinate set enabled is disabled here.
-        if (todo & (uint64(1) << ARRAY_VERTEX))
-            glDisableClientState(GL_VERTEX_ARRAY);
-        if (todo & (uint64(1) << ARRAY_NORMAL))
-            glDisableClientState(GL_NORMAL_ARRAY);
-        if (todo & (uint64(1) << ARRAY_COLOR))
-            glDisableClientState(GL_COLOR_ARRAY);
-        if (todo & (uint64(1) << ARRAY_SECONDARY_COLOR))
-            glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-        if (todo & (uint64(1) << ARRAY_TEXCOORD0))
-        {
-            clientActiveTexture(0);
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        mCallsSent += static_cast<unsigned long>(__builtin_popcountll(todo));
-        mRecord->arraysKnown |= todo;
-        mRecord->arraysOn &= ~todo;
+        if (mCheck || !mPossibleArrays)
+            return sendDisableClientArrays();
+        // Everything not known to be off: what the last draw enabled, and after a forget, all
+        // the driver has.
+        if (const uint64 todo = (mRecord->arraysOn | ~mRecord->arraysKnown) & mPossibleArrays)
+            switchClientArrays(todo, false);
     }
 
     // ---- buffer objects and array pointers ----
@@ -372,7 +335,7 @@ public:
         }
         if (c->known && c->value == name)
             return;
-        // Requires GL 1.5 or GL_ARB_vertex_buffer_object. Sent here: the call is cheaper than a call to send it.
+        // Requires GL 1.5 or GL_ARB_vertex_buffer_object. Sent inline, as every draw binds.
         glBindBufferARB(target, name);
         ++mCallsSent;
         c->value = name;
@@ -531,7 +494,35 @@ private:
     void sendDepthFunc(GLenum func);
     void sendBindBuffer(GLenum target, GLuint name);
     void sendArrayPointer(unsigned array, const ArrayPointer& p);
-    void sendClientArrays(uint64 arrays, bool on);
+    /// The fixed arrays and the first coordinate set: the arrays of the common draw.
+    static constexpr uint64 kCommonArrays = (uint64(1) << (ARRAY_TEXCOORD0 + 1)) - 1;
+    /// Sends and records one switch of a set of arrays. Inline: every draw enables and disables
+    /// its arrays; the common ones are sent here, further units and generic attributes out of line.
+    void switchClientArrays(uint64 arrays, bool on)
+    {
+        void (GLAPIENTRY* const change)(GLenum) = on ? &glEnableClientState : &glDisableClientState;
+        if (arrays & (uint64(1) << ARRAY_VERTEX))
+            change(GL_VERTEX_ARRAY);
+        if (arrays & (uint64(1) << ARRAY_NORMAL))
+            change(GL_NORMAL_ARRAY);
+        if (arrays & (uint64(1) << ARRAY_COLOR))
+            change(GL_COLOR_ARRAY);
+        if (arrays & (uint64(1) << ARRAY_SECONDARY_COLOR))
+            change(GL_SECONDARY_COLOR_ARRAY);
+        if (arrays & (uint64(1) << ARRAY_TEXCOORD0))
+        {
+            clientActiveTexture(0);
+            change(GL_TEXTURE_COORD_ARRAY);
+        }
+        if (arrays & ~kCommonArrays)
+            sendOtherClientArrays(arrays & ~kCommonArrays, on);
+        mCallsSent += static_cast<unsigned long>(__builtin_popcountll(arrays));
+        mRecord->arraysKnown |= arrays;
+        if (on)
+            mRecord->arraysOn |= arrays;
+        else
+            mRecord->arraysOn &= ~arrays;
+    }
     void sendEnableClientArrays(uint64 arrays);
     void sendDisableClientArrays();
     void sendOtherClientArrays(uint64 arrays, bool on);

@@ -1060,7 +1060,7 @@ void GLStateCache::sendDisableClientArrays()
             sendClientArray(static_cast<unsigned>(__builtin_ctzll(left)), false);
         return;
     }
-    sendClientArrays(todo, false);
+    switchClientArrays(todo, false);
 }
 
 void GLStateCache::sendEnableClientArrays(uint64 arrays)
@@ -1072,36 +1072,12 @@ void GLStateCache::sendEnableClientArrays(uint64 arrays)
             sendClientArray(static_cast<unsigned>(__builtin_ctzll(left)), true);
         return;
     }
-    sendClientArrays(arrays & ~rec().arraysOn, true);
-}
-
-void GLStateCache::sendClientArrays(uint64 arrays, bool on)
-{
-    Record& r = rec();
-    // Every draw disables what it enabled: one pass over the set bits, the record updated at once.
-    constexpr uint64 fixed = (uint64(1) << ARRAY_TEXCOORD0) - 1;
-    void (GLAPIENTRY* const change)(GLenum) = on ? &glEnableClientState : &glDisableClientState;
-    if (arrays & (uint64(1) << ARRAY_VERTEX))
-        change(GL_VERTEX_ARRAY);
-    if (arrays & (uint64(1) << ARRAY_NORMAL))
-        change(GL_NORMAL_ARRAY);
-    if (arrays & (uint64(1) << ARRAY_COLOR))
-        change(GL_COLOR_ARRAY);
-    if (arrays & (uint64(1) << ARRAY_SECONDARY_COLOR))
-        change(GL_SECONDARY_COLOR_ARRAY);
-    if (arrays & ~fixed)
-        sendOtherClientArrays(arrays & ~fixed, on);
-    mCallsSent += static_cast<unsigned long>(__builtin_popcountll(arrays));
-    r.arraysKnown |= arrays;
-    if (on)
-        r.arraysOn |= arrays;
-    else
-        r.arraysOn &= ~arrays;
+    switchClientArrays(arrays & ~rec().arraysOn, true);
 }
 
 void GLStateCache::sendOtherClientArrays(uint64 arrays, bool on)
 {
-    constexpr uint64 texCoords = ((uint64(1) << ARRAY_ATTRIB0) - 1) & ~((uint64(1) << ARRAY_TEXCOORD0) - 1);
+    constexpr uint64 texCoords = ((uint64(1) << ARRAY_ATTRIB0) - 1) & ~kCommonArrays;
     for (uint64 left = arrays & texCoords; left; left &= left - 1)
     {
         clientActiveTexture(static_cast<size_t>(__builtin_ctzll(left) - ARRAY_TEXCOORD0));
