@@ -17,20 +17,6 @@ namespace Vesk {
 
 namespace {
 
-/// Takes the stage's slot; the program binds last (a tail call on the per-draw path).
-inline void placeInProgramSlot(GLGpuProgram* program, GLGpuProgram*& slot)
-{
-    GLGpuProgram* previous = slot;
-    if (previous == program)
-    {
-        // Bound again even when it is the bound one.
-        program->bindProgram();
-        return;
-    }
-    slot = program;
-    program->bindProgramReplacing(previous);
-}
-
 /** Makes `params` the stage's active set, then sends it. The set it replaces is released
     only after the upload, so that nothing has to be kept in registers across a release
     before the call. */
@@ -92,7 +78,15 @@ void GLRenderSystem::bindGpuProgram(GpuProgram* prg)
         glprg->bindProgram();
         return;
     }
-    placeInProgramSlot(glprg, *slot);
+    GLGpuProgram* previous = *slot;
+    if (previous == glprg)
+    {
+        // Bound again even when it is the bound one.
+        glprg->bindProgram();
+        return;
+    }
+    *slot = glprg;
+    glprg->bindProgramReplacing(previous);
 }
 
 void GLRenderSystem::unbindGpuProgram(GpuProgramType gptype)
