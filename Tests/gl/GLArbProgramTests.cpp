@@ -487,9 +487,18 @@ public:
         ++unbinds;
         journal->push_back("unbind " + mName);
     }
+    /// When set: whether the render system's active set was the one sent, at the time of the upload.
+    const RenderSystem* system = 0;
+    bool sentTheActiveSet = false;
+    bool failUploads = false;
+
     void bindProgramParameters(const GpuProgramParametersSharedPtr& params, uint16) override
     {
         ++uploads;
+        if (system)
+            sentTheActiveSet = system->getActiveGpuProgramParameters(mType) == params;
+        if (failUploads)
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "upload failed", "CountingProgram");
         if (const GpuConstantDefinition* d = params->_findNamedConstantDefinition("ambient"))
             seenAmbient = params->getFloatConstantList()[d->physicalIndex];
     }
@@ -560,6 +569,44 @@ TEST_F(ArbPrograms, BindingRules)
     EXPECT_EQ(journal.size(), 2u) << "nothing more to unbind";
     e.rs->unbindGpuProgram(GPT_GEOMETRY_PROGRAM);
     EXPECT_EQ(gp.unbinds, 1);
+}
+
+TEST_F(ArbPrograms, TheStageOwnsItsActiveParameterSet)
+{
+    std::vector<String> journal;
+    CountingProgram fp("fp", GPT_FRAGMENT_PROGRAM, &journal);
+    fp.system = e.rs;
+    e.rs->bindGpuProgram(&fp);
+    GpuProgramParametersSharedPtr a(new GpuProgramParameters()), b(new GpuProgramParameters());
+    std::weak_ptr<GpuProgramParameters> aLeft = a;
+
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, a, GPV_ALL);
+    EXPECT_TRUE(fp.sentTheActiveSet) << "the set is already the active one when it is sent";
+    a.reset();
+    ASSERT_FALSE(aLeft.expired()) << "the stage keeps a set its caller dropped";
+    EXPECT_EQ(e.rs->getActiveGpuProgramParameters(GPT_FRAGMENT_PROGRAM), aLeft.lock());
+    e.rs->bindGpuProgramPassIterationParameters(GPT_FRAGMENT_PROGRAM);
+    EXPECT_EQ(fp.passUploads, 1);
+
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, b, GPV_ALL);
+    EXPECT_TRUE(fp.sentTheActiveSet);
+    EXPECT_TRUE(aLeft.expired()) << "once replaced, the dropped set goes";
+    EXPECT_EQ(b.use_count(), 2) << "the caller's reference and the stage's";
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, b, GPV_ALL);
+    EXPECT_EQ(b.use_count(), 2) << "sending the active set again takes no other reference";
+    EXPECT_EQ(fp.uploads, 3);
+
+    // An upload that fails leaves the new set active and the replaced one released.
+    std::weak_ptr<GpuProgramParameters> bLeft = b;
+    b.reset();
+    GpuProgramParametersSharedPtr c(new GpuProgramParameters());
+    fp.failUploads = true;
+    EXPECT_THROW(e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, c, GPV_ALL), RenderingAPIException);
+    EXPECT_TRUE(bLeft.expired());
+    EXPECT_EQ(e.rs->getActiveGpuProgramParameters(GPT_FRAGMENT_PROGRAM), c);
+
+    e.rs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
+    EXPECT_EQ(c.use_count(), 1) << "unbinding lets the set go";
 }
 
 TEST_F(ArbPrograms, AfterTheFrameNoProgramIsBoundInGL)

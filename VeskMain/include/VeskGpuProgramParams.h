@@ -359,6 +359,8 @@ public:
         if (!mSharedParamSets.empty())
             copySharedParamsImpl();
     }
+    /// Whether _copySharedParams has anything to copy.
+    bool _hasSharedParameters() const { return !mSharedParamSets.empty(); }
 
     /// Array positions to registers; GPU_INDEX_NONE when no register maps there.
     size_t getFloatLogicalIndexForPhysicalIndex(size_t physicalIndex) const;

@@ -223,6 +223,18 @@ private:
     void setMinFilter(size_t unit, GLenum target);
     void setGLLightPositionDirection(Light* light, GLenum lightIndex);
 
+    /** Where a stage keeps its bound program and its active parameter set, by program type:
+        one look at the type per upload. */
+    struct ProgramStage
+    {
+        GLGpuProgram* GLRenderSystem::*program;
+        GpuProgramParametersSharedPtr RenderSystem::*active;
+    };
+    static const ProgramStage msProgramStages[3];
+    /// Parameters with shared sets to copy in first: out of line, so the common case saves no registers for it.
+    void bindGpuProgramParametersWithShared(GLGpuProgram* bound, GpuProgramType gptype,
+                                            const GpuProgramParametersSharedPtr& params, uint16 mask);
+
     /// Fixed-function lights every GL implementation has.
     static constexpr size_t kMaxLights = 8;
     /// Manual blend colours the host keeps, one pair per unit; later units share the last.

@@ -5,7 +5,34 @@
 
 #include "VeskGLGpuProgram.h"
 
+// The rare branches of the per-draw calls stay out of them, so that the common case stays
+// short and saves no registers for them.
+#if defined(__GNUC__)
+#   define VESK_GL_RARE __attribute__((noinline, cold))
+#else
+#   define VESK_GL_RARE
+#endif
+
 namespace Vesk {
+
+namespace {
+
+/** Makes `params` the stage's active set, then sends it. The set it replaces is released
+    only after the upload, so that nothing has to be kept in registers across a release
+    before the call. */
+inline void sendToProgram(GLGpuProgram* bound, GpuProgramParametersSharedPtr& active,
+                          const GpuProgramParametersSharedPtr& params, uint16 mask)
+{
+    GpuProgramParametersSharedPtr previous;
+    if (active.get() != params.get())
+    {
+        previous = params;
+        active.swap(previous);
+    }
+    bound->bindProgramParameters(params, mask);
+}
+
+}
 
 GLGpuProgram* GLRenderSystem::_getBoundProgram(GpuProgramType gptype) const
 {
@@ -17,6 +44,13 @@ GLGpuProgram* GLRenderSystem::_getBoundProgram(GpuProgramType gptype) const
     }
     return 0;
 }
+
+const GLRenderSystem::ProgramStage GLRenderSystem::msProgramStages[3] = {
+    {&GLRenderSystem::mCurrentVertexProgram, &GLRenderSystem::mActiveVertexGpuProgramParameters},
+    {&GLRenderSystem::mCurrentFragmentProgram, &GLRenderSystem::mActiveFragmentGpuProgramParameters},
+    {&GLRenderSystem::mCurrentGeometryProgram, &GLRenderSystem::mActiveGeometryGpuProgramParameters}};
+static_assert(GPT_VERTEX_PROGRAM == 0 && GPT_FRAGMENT_PROGRAM == 1 && GPT_GEOMETRY_PROGRAM == 2,
+              "msProgramStages is indexed by program type");
 
 void GLRenderSystem::bindGpuProgram(GpuProgram* prg)
 {
@@ -76,33 +110,27 @@ void GLRenderSystem::unbindGpuProgram(GpuProgramType gptype)
 void GLRenderSystem::bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
                                               uint16 mask)
 {
-    // One look at the stage for both the program and the parameter slot: this runs per draw.
-    GLGpuProgram* bound;
-    GpuProgramParametersSharedPtr* active;
-    switch (gptype)
-    {
-    case GPT_VERTEX_PROGRAM:
-        bound = mCurrentVertexProgram;
-        active = &mActiveVertexGpuProgramParameters;
-        break;
-    case GPT_FRAGMENT_PROGRAM:
-        bound = mCurrentFragmentProgram;
-        active = &mActiveFragmentGpuProgramParameters;
-        break;
-    case GPT_GEOMETRY_PROGRAM:
-        bound = mCurrentGeometryProgram;
-        active = &mActiveGeometryGpuProgramParameters;
-        break;
-    default: return;
-    }
+    if (static_cast<unsigned>(gptype) > 2)
+        return;
+    const ProgramStage& stage = msProgramStages[gptype];
+    GLGpuProgram* bound = this->*stage.program;
     // With no program of the stage bound there is nothing to send them to.
     if (!bound || !params)
         return;
-    if (mask & GPV_GLOBAL)
-        params->_copySharedParams();
-    if (*active != params)
-        *active = params;
-    bound->bindProgramParameters(params, mask);
+    if ((mask & GPV_GLOBAL) && params->_hasSharedParameters())
+    {
+        bindGpuProgramParametersWithShared(bound, gptype, params, mask);
+        return;
+    }
+    sendToProgram(bound, this->*stage.active, params, mask);
+}
+
+VESK_GL_RARE void GLRenderSystem::bindGpuProgramParametersWithShared(GLGpuProgram* bound, GpuProgramType gptype,
+                                                                    const GpuProgramParametersSharedPtr& params,
+                                                                    uint16 mask)
+{
+    params->_copySharedParams();
+    sendToProgram(bound, this->*msProgramStages[gptype].active, params, mask);
 }
 
 void GLRenderSystem::bindGpuProgramPassIterationParameters(GpuProgramType gptype)
