@@ -231,35 +231,14 @@ int main(int argc, char** argv)
     if (!b.samePicture())
         report.note("WARNING: the two paths drew different pictures");
 
-    for (bool draw : {false, true})
-    {
-        const std::string caseName = draw ? "with draws" : "binds and uniforms";
-        if (opt.callgrind)
-        {
-            b.engineFrame(draw), b.rawFrame(draw);
-            uint64_t vesk = instructions(caseName + " vesk", [&] { b.engineFrame(draw); });
-            uint64_t raw = instructions(caseName + " raw", [&] { b.rawFrame(draw); });
-            report.add(caseName, "instructions/frame", double(vesk), double(raw));
-            report.add(caseName, "instructions/draw", double(vesk) / n, double(raw) / n);
+    measureProgramCases(
+        opt, report, b, n, "binds and uniforms", "Binds and uniforms", [](const std::string&, bool, uint64_t) {},
+        [&](const std::string& caseName, bool draw, int, const std::map<std::string, unsigned long>& vCalls,
+            const std::map<std::string, unsigned long>& rCalls) {
             if (!draw)
-                report.note(goalNote("Binds and uniforms: instructions outside the draw call", double(vesk) / double(raw),
-                                     1.15));
-            continue;
-        }
-        const int runs = opt.quick ? 3 : 101;
-        auto t = medianPairNs(5, runs, [&] { b.engineFrame(draw); }, [&] { b.rawFrame(draw); });
-        report.add(caseName, "ms/frame", t.first / 1e6, t.second / 1e6);
-        report.add(caseName, "ns/draw", t.first / n, t.second / n);
-        const auto vCalls = GLCalls::callsByFunction([&] { b.engineFrame(draw); });
-        const auto rCalls = GLCalls::callsByFunction([&] { b.rawFrame(draw); });
-        report.add(caseName, "GL calls/frame", double(GLCalls::sum(vCalls)), double(GLCalls::sum(rCalls)));
-        if (!draw)
-            report.note(goalNote("Binds and uniforms: GL calls",
-                                 double(GLCalls::sum(vCalls)) / double(GLCalls::sum(rCalls)), 1.15));
-        if (!draw)
-            report.note("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
-                        "): render system " + describe(vCalls) + "; raw " + describe(rCalls));
-    }
+                report.note("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
+                            "): render system " + describe(vCalls) + "; raw " + describe(rCalls));
+        });
     if (hookWorks && !opt.callgrind)
     {
         b.engineFrame(false);

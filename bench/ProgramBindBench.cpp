@@ -210,46 +210,29 @@ int main(int argc, char** argv)
     if (!b.samePicture())
         report.note("WARNING: the two paths drew different pictures");
 
-    for (bool draw : {false, true})
-    {
-        const std::string caseName = draw ? "with draws" : "binds and constants";
-        if (opt.callgrind)
-        {
-            b.engineFrame(draw), b.rawFrame(draw);
-            uint64_t vesk = instructions(caseName + " vesk", [&] { b.engineFrame(draw); });
-            uint64_t raw = instructions(caseName + " raw", [&] { b.rawFrame(draw); });
-            report.add(caseName, "instructions/frame", double(vesk), double(raw));
-            report.add(caseName, "instructions/draw", double(vesk) / n, double(raw) / n);
+    measureProgramCases(
+        opt, report, b, n, "binds and constants", "Binds and constants",
+        [&](const std::string& caseName, bool draw, uint64_t vesk) {
+            if (draw)
+                return;
+            // The same GL calls as the render system makes, raw: the engine's own share alone.
+            b.rawFrame(false, true);
+            const uint64_t same = instructions(caseName + " raw same calls", [&] { b.rawFrame(false, true); });
+            report.add(caseName + ", raw with the render system's calls", "instructions/draw", double(vesk) / n,
+                       double(same) / n);
+        },
+        [&](const std::string& caseName, bool draw, int runs, const std::map<std::string, unsigned long>& vCalls,
+            const std::map<std::string, unsigned long>& rCalls) {
             if (!draw)
             {
-                b.rawFrame(false, true);
-                uint64_t same = instructions(caseName + " raw same calls", [&] { b.rawFrame(false, true); });
-                report.add(caseName + ", raw with the render system's calls", "instructions/draw", double(vesk) / n,
-                           double(same) / n);
-                report.note(goalNote("Binds and constants: instructions outside the draw call",
-                                     double(vesk) / double(raw), 1.15));
+                auto same = medianPairNs(5, runs, [&] { b.engineFrame(false); }, [&] { b.rawFrame(false, true); });
+                report.add(caseName + ", raw with the render system's calls", "ns/draw", same.first / n,
+                           same.second / n);
             }
-            continue;
-        }
-        const int runs = opt.quick ? 3 : 101;
-        auto t = medianPairNs(5, runs, [&] { b.engineFrame(draw); }, [&] { b.rawFrame(draw); });
-        report.add(caseName, "ms/frame", t.first / 1e6, t.second / 1e6);
-        report.add(caseName, "ns/draw", t.first / n, t.second / n);
-        const auto vCalls = GLCalls::callsByFunction([&] { b.engineFrame(draw); });
-        const auto rCalls = GLCalls::callsByFunction([&] { b.rawFrame(draw); });
-        report.add(caseName, "GL calls/frame", double(GLCalls::sum(vCalls)), double(GLCalls::sum(rCalls)));
-        if (!draw)
-        {
-            auto same = medianPairNs(5, runs, [&] { b.engineFrame(false); }, [&] { b.rawFrame(false, true); });
-            report.add(caseName + ", raw with the render system's calls", "ns/draw", same.first / n, same.second / n);
-        }
-        if (!draw)
-            report.note(goalNote("Binds and constants: GL calls",
-                                 double(GLCalls::sum(vCalls)) / double(GLCalls::sum(rCalls)), 1.15));
-        report.note(GLCalls::differences("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
-                                             "), render system vs raw, where they differ:",
-                                         vCalls, rCalls));
-    }
+            report.note(GLCalls::differences("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
+                                                 "), render system vs raw, where they differ:",
+                                             vCalls, rCalls));
+        });
     if (hookWorks && !opt.callgrind)
     {
         b.engineFrame(false);

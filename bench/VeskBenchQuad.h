@@ -1,14 +1,19 @@
 #ifndef VESK_BENCH_QUAD_H
 #define VESK_BENCH_QUAD_H
 
-// An indexed quad over clip space in engine buffers: the draw the program benchmarks put
-// after each batch so that both paths draw the same.
+// What the program benchmarks share: an indexed quad over clip space in engine buffers (the
+// draw they put after each batch so that both paths draw the same), the picture check and
+// the measurement of their two cases.
 
+#include "VeskBench.h"
 #include "VeskHardwareBufferManager.h"
 #include "VeskRenderOperation.h"
 #include "VeskVertexIndexData.h"
 
 #include <GL/gl.h>
+
+#include <map>
+#include <string>
 
 namespace VeskBench {
 
@@ -53,6 +58,44 @@ bool sameFirstPixel(EngineFrame engineFrame, RawFrame rawFrame)
     rawFrame();
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, b);
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+/** The measurement both program benchmarks make, for `first` (the program work alone) and
+    "with draws": instructions under callgrind, otherwise wall time and GL calls per frame, and
+    the goals on `first` (GL calls and instructions within 1.15 x raw). The benchmark gives
+    engineFrame(draw) and rawFrame(draw); `onCallgrind(caseName, draw, engineInstructions)` and
+    `onWall(caseName, draw, runs, engineCalls, rawCalls)` add what one benchmark measures beyond. */
+template <typename Bench, typename OnCallgrind, typename OnWall>
+void measureProgramCases(const Options& opt, Report& report, Bench& b, int n, const std::string& first,
+                         const std::string& goalLabel, OnCallgrind&& onCallgrind, OnWall&& onWall)
+{
+    for (bool draw : {false, true})
+    {
+        const std::string caseName = draw ? "with draws" : first;
+        if (opt.callgrind)
+        {
+            b.engineFrame(draw), b.rawFrame(draw);
+            const uint64_t vesk = instructions(caseName + " vesk", [&] { b.engineFrame(draw); });
+            const uint64_t raw = instructions(caseName + " raw", [&] { b.rawFrame(draw); });
+            report.add(caseName, "instructions/frame", double(vesk), double(raw));
+            report.add(caseName, "instructions/draw", double(vesk) / n, double(raw) / n);
+            onCallgrind(caseName, draw, vesk);
+            if (!draw)
+                report.note(goalNote(goalLabel + ": instructions outside the draw call", double(vesk) / double(raw), 1.15));
+            continue;
+        }
+        const int runs = opt.quick ? 3 : 101;
+        auto t = medianPairNs(5, runs, [&] { b.engineFrame(draw); }, [&] { b.rawFrame(draw); });
+        report.add(caseName, "ms/frame", t.first / 1e6, t.second / 1e6);
+        report.add(caseName, "ns/draw", t.first / n, t.second / n);
+        const auto vCalls = GLCalls::callsByFunction([&] { b.engineFrame(draw); });
+        const auto rCalls = GLCalls::callsByFunction([&] { b.rawFrame(draw); });
+        report.add(caseName, "GL calls/frame", double(GLCalls::sum(vCalls)), double(GLCalls::sum(rCalls)));
+        onWall(caseName, draw, runs, vCalls, rCalls);
+        if (!draw)
+            report.note(goalNote(goalLabel + ": GL calls", double(GLCalls::sum(vCalls)) / double(GLCalls::sum(rCalls)),
+                                 1.15));
+    }
 }
 
 }
