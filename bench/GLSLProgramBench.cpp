@@ -215,13 +215,7 @@ int main(int argc, char** argv)
     bool hookWorks = checkAllocHook();
 
     Engine e("GLSLProgramBench.log");
-    e.bringUp(8, 8);
-    Viewport* vp = e.window->addViewport(0, 0, 0, 1.0f / 8, 1.0f / 8);
-    RenderSystem* rs = e.rs;
-    rs->_setViewport(vp);
-    rs->_setCullingMode(CULL_NONE);
-    rs->_setDepthBufferCheckEnabled(false);
-    GLCalls::install();
+    RenderSystem* rs = setUpProgramBench(e);
 
     Report report("GLSLProgramBench");
     const int n = 1000;
@@ -232,25 +226,12 @@ int main(int argc, char** argv)
         report.note("WARNING: the two paths drew different pictures");
 
     measureProgramCases(
-        opt, report, b, n, "binds and uniforms", "Binds and uniforms", [](const std::string&, bool, uint64_t) {},
+        opt, hookWorks, report, b, n, "binds and uniforms", "Binds and uniforms", [](const std::string&, bool, uint64_t) {},
         [&](const std::string& caseName, bool draw, int, const std::map<std::string, unsigned long>& vCalls,
             const std::map<std::string, unsigned long>& rCalls) {
             if (!draw)
                 report.note("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
                             "): render system " + describe(vCalls) + "; raw " + describe(rCalls));
         });
-    if (hookWorks && !opt.callgrind)
-    {
-        b.engineFrame(false);
-        const unsigned long allocs = b.engineAllocations();
-        report.add("binds and uniforms", "heap allocations/draw", double(allocs) / n, 0);
-    }
-    report.print();
-    GLenum err = glGetError();
-    if (err != GL_NO_ERROR)
-    {
-        std::fprintf(stderr, "GL error 0x%x\n", err);
-        return 1;
-    }
-    return 0;
+    return printAndCheckGL(report);
 }

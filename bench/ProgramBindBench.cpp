@@ -196,13 +196,7 @@ int main(int argc, char** argv)
     bool hookWorks = checkAllocHook();
 
     Engine e("ProgramBindBench.log");
-    e.bringUp(8, 8);
-    Viewport* vp = e.window->addViewport(0, 0, 0, 1.0f / 8, 1.0f / 8);
-    RenderSystem* rs = e.rs;
-    rs->_setViewport(vp);
-    rs->_setCullingMode(CULL_NONE);
-    rs->_setDepthBufferCheckEnabled(false);
-    GLCalls::install();
+    RenderSystem* rs = setUpProgramBench(e);
 
     Report report("ProgramBindBench");
     const int n = 1000;
@@ -211,7 +205,7 @@ int main(int argc, char** argv)
         report.note("WARNING: the two paths drew different pictures");
 
     measureProgramCases(
-        opt, report, b, n, "binds and constants", "Binds and constants",
+        opt, hookWorks, report, b, n, "binds and constants", "Binds and constants",
         [&](const std::string& caseName, bool draw, uint64_t vesk) {
             if (draw)
                 return;
@@ -233,18 +227,5 @@ int main(int argc, char** argv)
                                                  "), render system vs raw, where they differ:",
                                              vCalls, rCalls));
         });
-    if (hookWorks && !opt.callgrind)
-    {
-        b.engineFrame(false);
-        const unsigned long allocs = b.engineAllocations();
-        report.add("binds and constants", "heap allocations/draw", double(allocs) / n, 0);
-    }
-    report.print();
-    GLenum err = glGetError();
-    if (err != GL_NO_ERROR)
-    {
-        std::fprintf(stderr, "GL error 0x%x\n", err);
-        return 1;
-    }
-    return 0;
+    return printAndCheckGL(report);
 }

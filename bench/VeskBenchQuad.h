@@ -7,11 +7,15 @@
 
 #include "VeskBench.h"
 #include "VeskHardwareBufferManager.h"
+#include "VeskRenderSystem.h"
+#include "VeskRenderWindow.h"
+#include "VeskViewport.h"
 #include "VeskRenderOperation.h"
 #include "VeskVertexIndexData.h"
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -66,7 +70,7 @@ bool sameFirstPixel(EngineFrame engineFrame, RawFrame rawFrame)
     engineFrame(draw) and rawFrame(draw); `onCallgrind(caseName, draw, engineInstructions)` and
     `onWall(caseName, draw, runs, engineCalls, rawCalls)` add what one benchmark measures beyond. */
 template <typename Bench, typename OnCallgrind, typename OnWall>
-void measureProgramCases(const Options& opt, Report& report, Bench& b, int n, const std::string& first,
+void measureProgramCases(const Options& opt, bool hookWorks, Report& report, Bench& b, int n, const std::string& first,
                          const std::string& goalLabel, OnCallgrind&& onCallgrind, OnWall&& onWall)
 {
     for (bool draw : {false, true})
@@ -96,6 +100,35 @@ void measureProgramCases(const Options& opt, Report& report, Bench& b, int n, co
             report.note(goalNote(goalLabel + ": GL calls", double(GLCalls::sum(vCalls)) / double(GLCalls::sum(rCalls)),
                                  1.15));
     }
+    if (hookWorks && !opt.callgrind)
+    {
+        b.engineFrame(false);
+        report.add(first, "heap allocations/draw", double(b.engineAllocations()) / n, 0);
+    }
+}
+
+/// The program benchmarks' window: 8 x 8, drawn through its 1 x 1 corner (the driver runs
+/// every per-draw path but rasterizes next to nothing), no culling, no depth test, GL calls counted.
+inline Vesk::RenderSystem* setUpProgramBench(Engine& e)
+{
+    e.bringUp(8, 8);
+    Vesk::RenderSystem* rs = e.rs;
+    rs->_setViewport(e.window->addViewport(0, 0, 0, 1.0f / 8, 1.0f / 8));
+    rs->_setCullingMode(Vesk::CULL_NONE);
+    rs->_setDepthBufferCheckEnabled(false);
+    GLCalls::install();
+    return rs;
+}
+
+/// Prints the report; the exit code is 1 when GL has an error pending.
+inline int printAndCheckGL(Report& report)
+{
+    report.print();
+    const GLenum err = glGetError();
+    if (err == GL_NO_ERROR)
+        return 0;
+    std::fprintf(stderr, "GL error 0x%x\n", err);
+    return 1;
 }
 
 }
