@@ -6,7 +6,8 @@
 // happens outside the draw call), and whole frames with an indexed quad drawn by the
 // render system's _render after each on both paths (so that only the program work
 // differs). Reports frame time (or instructions under callgrind), GL calls per frame and
-// heap allocations per draw.
+// heap allocations per draw; for the first case also against a raw loop that makes the
+// render system's own GL calls (which leave out a uniform value its program already holds).
 //
 // Usage: GLSLProgramBench [--quick]   (needs DISPLAY; --quick runs few frames, for callgrind)
 
@@ -22,6 +23,7 @@
 #include "VeskViewport.h"
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -47,6 +49,9 @@ struct DrawConstants
     float rawMatrix[16];
     float rawTint[4];
     float rawScale[4];
+    /// Whether the tint differs from what its program was last given (a material's tint
+    /// repeats whenever its program comes back; the render system leaves such uploads out).
+    bool tintChanged;
 };
 
 /// The same four programs made with plain GL calls, and where their uniforms are.
@@ -125,6 +130,13 @@ public:
                 c.rawScale[k] = scale[k];
             }
         }
+        // Frames follow each other: the first draws come after the last ones of the frame before.
+        for (int i = 0; i < draws; ++i)
+        {
+            DrawConstants& c = mConstants[static_cast<size_t>(i)];
+            const DrawConstants& before = mConstants[static_cast<size_t>((i + draws - 4) % draws)];
+            c.tintChanged = std::memcmp(before.rawTint, c.rawTint, sizeof c.rawTint) != 0;
+        }
 
     }
 
@@ -157,8 +169,10 @@ public:
         glFinish();
     }
 
-    /// The least a hand-written loop does: per draw the program and its three uniforms.
-    void rawFrame(bool draw)
+    /** The least a hand-written loop does: per draw the program and its three uniforms.
+        `sameCalls`: the render system's calls instead, which leave out a tint the program
+        already holds; the loop knows beforehand which those are. */
+    void rawFrame(bool draw, bool sameCalls = false)
     {
         for (int i = 0; i < mDraws; ++i)
         {
@@ -166,7 +180,8 @@ public:
             const RawProgram& r = mRaw[i % 4];
             glUseProgram(r.program);
             glUniformMatrix4fv(r.mvp, 1, GL_TRUE, c.rawMatrix);
-            glUniform4fv(r.tint, 1, c.rawTint);
+            if (!sameCalls || c.tintChanged)
+                glUniform4fv(r.tint, 1, c.rawTint);
             glUniform4fv(r.scale, 1, c.rawScale);
             if (draw)
                 mRs->_render(mQuad.op);
@@ -226,12 +241,25 @@ int main(int argc, char** argv)
         report.note("WARNING: the two paths drew different pictures");
 
     measureProgramCases(
-        opt, hookWorks, report, b, n, "binds and uniforms", "Binds and uniforms", [](const std::string&, bool, uint64_t) {},
-        [&](const std::string& caseName, bool draw, int, const std::map<std::string, unsigned long>& vCalls,
+        opt, hookWorks, report, b, n, "binds and uniforms", "Binds and uniforms",
+        [&](const std::string& caseName, bool draw, uint64_t vesk) {
+            if (draw)
+                return;
+            // The same GL calls as the render system makes, raw: the engine's own share alone.
+            b.rawFrame(false, true);
+            const uint64_t same = instructions(caseName + " raw same calls", [&] { b.rawFrame(false, true); });
+            report.add(caseName + ", raw with the render system's calls", "instructions/draw", double(vesk) / n,
+                       double(same) / n);
+        },
+        [&](const std::string& caseName, bool draw, int runs, const std::map<std::string, unsigned long>& vCalls,
             const std::map<std::string, unsigned long>& rCalls) {
-            if (!draw)
-                report.note("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
-                            "): render system " + describe(vCalls) + "; raw " + describe(rCalls));
+            if (draw)
+                return;
+            report.note("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
+                        "): render system " + describe(vCalls) + "; raw " + describe(rCalls));
+            auto same = medianPairNs(5, runs, [&] { b.engineFrame(false); }, [&] { b.rawFrame(false, true); });
+            report.add(caseName + ", raw with the render system's calls", "ns/draw", same.first / n,
+                       same.second / n);
         });
     return printAndCheckGL(report);
 }

@@ -25,6 +25,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Vesk;
@@ -271,6 +272,21 @@ TEST_F(GLSLPrograms, LinkErrorIsReportedOnceAndNothingLeaks)
 }
 
 namespace {
+
+// The uniform calls uploads make, by location, passed on to the driver.
+std::vector<GLint> gUniformCalls;
+PFNGLUNIFORM4FVARBPROC gRealUniform4fv;
+PFNGLUNIFORM1FVARBPROC gRealUniform1fv;
+void GLAPIENTRY recordUniform4fv(GLint location, GLsizei count, const GLfloat* values)
+{
+    gUniformCalls.push_back(location);
+    gRealUniform4fv(location, count, values);
+}
+void GLAPIENTRY recordUniform1fv(GLint location, GLsizei count, const GLfloat* values)
+{
+    gUniformCalls.push_back(location);
+    gRealUniform1fv(location, count, values);
+}
 
 struct UniformCase
 {
@@ -580,6 +596,92 @@ TEST_F(GLSLPrograms, UploadsFollowTheMaskAndStayInsideTheParameters)
     e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, shorter, GPV_ALL);
     EXPECT_EQ(uniform("a"), Vector4(0, 0, 1, 1));
     EXPECT_EQ(uniform("b"), Vector4(0, 0.5f, 0, 0));
+    removeAll();
+}
+
+TEST_F(GLSLPrograms, UniformsAreSentOnlyWhereTheProgramHoldsOtherValues)
+{
+    HighLevelGpuProgramPtr vs = program("v.vert", GPT_VERTEX_PROGRAM, kPassVS);
+    HighLevelGpuProgramPtr fs = program(
+        "abp.frag", GPT_FRAGMENT_PROGRAM,
+        "uniform vec4 a; uniform vec4 b; uniform float pass;\n"
+        "void main() { gl_FragColor = a + b + vec4(0.0, 0.0, pass * 0.25, 0.0); }\n");
+    HighLevelGpuProgramPtr other = program("other.frag", GPT_FRAGMENT_PROGRAM,
+                                           "uniform vec4 a; void main() { gl_FragColor = a; }\n");
+    fs->load();
+    GpuProgramParametersSharedPtr params = fs->createParameters();
+    params->setNamedConstant("a", Vector4(0.25f, 0, 0, 1));
+    params->setNamedConstant("b", Vector4(0, 0.25f, 0, 0));
+    params->setNamedAutoConstant("pass", GpuProgramParameters::ACT_PASS_ITERATION_NUMBER);
+    gUniformCalls.clear();
+    gRealUniform4fv = __glewUniform4fvARB;
+    gRealUniform1fv = __glewUniform1fvARB;
+    seam.set(__glewUniform4fvARB, recordUniform4fv);
+    seam.set(__glewUniform1fvARB, recordUniform1fv);
+    drawWith(vs, fs, params);
+    ASSERT_TRUE(looks(centre(), 64, 64, 0));
+    EXPECT_EQ(gUniformCalls.size(), 3u) << "the first upload sends every uniform";
+    const GLhandleARB handle = links().getActiveLinkProgram()->getGLHandle();
+    const auto location = [&](const char* name) { return glGetUniformLocation(handle, name); };
+    const auto value = [&](const char* name, int component) {
+        float v[4] = {-1, -1, -1, -1};
+        glGetUniformfv(handle, location(name), v);
+        return v[component];
+    };
+
+    // The values decide, not the parameter set: a copy of the same values sends nothing.
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<const char*> sent;
+    };
+    GpuProgramParametersSharedPtr copy = fs->createParameters();
+    copy->copyConstantsFrom(*params);
+    const Step steps[] = {
+        {"the same set again", [] {}, {}},
+        {"another set with the same values", [&] { params.swap(copy); }, {}},
+        {"one value changed", [&] { params->setNamedConstant("b", Vector4(0, 0.5f, 0, 0)); }, {"b"}},
+        {"back from another program: it kept its values",
+         [&] {
+             drawWith(vs, other, params);
+             bind(fs);
+         },
+         {}},
+        {"GL changed behind the render system", [&] { static_cast<GLRenderSystem*>(e.rs)->forgetGLState(); },
+         {"a", "b", "pass"}},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        gUniformCalls.clear();
+        e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_ALL);
+        std::vector<GLint> expected;
+        for (const char* name : step.sent)
+            expected.push_back(location(name));
+        std::sort(expected.begin(), expected.end());
+        std::sort(gUniformCalls.begin(), gUniformCalls.end());
+        EXPECT_EQ(gUniformCalls, expected) << step.what;
+    }
+    clear();
+    Quad quad(-1, -1, 1, 1);
+    e.rs->_render(quad.op);
+    EXPECT_TRUE(looks(centre(), 64, 128, 0));
+
+    // A pass-iteration upload changes a uniform outside the uploads: a set holding the
+    // value sent before it must send it again.
+    params->incPassIterationNumber();
+    e.rs->bindGpuProgramPassIterationParameters(GPT_FRAGMENT_PROGRAM);
+    ASSERT_EQ(value("pass", 0), 1.0f);
+    GpuProgramParametersSharedPtr first = fs->createParameters();
+    first->copyConstantsFrom(*copy);
+    gUniformCalls.clear();
+    e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, first, GPV_ALL);
+    std::sort(gUniformCalls.begin(), gUniformCalls.end());
+    EXPECT_EQ(gUniformCalls, (std::vector<GLint>{std::min(location("b"), location("pass")),
+                                                 std::max(location("b"), location("pass"))}));
+    EXPECT_EQ(value("pass", 0), 0.0f);
+    EXPECT_EQ(value("b", 1), 0.25f);
     removeAll();
 }
 

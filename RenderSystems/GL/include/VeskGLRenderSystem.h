@@ -129,7 +129,8 @@ public:
     }
 
     /** Forgets what the render system knows of the current context's GL state (and of
-        every texture object's parameters), so that the next setters send everything again.
+        every texture object's parameters and GLSL program's uniforms), so that the next
+        setters and uploads send everything again.
 
         The render system sends a GL call only when the state differs from what it last
         sent on that context. Code that calls GL itself between the render system's calls

@@ -115,9 +115,13 @@ size_t GLRenderSystem::_getActiveTextureUnit() const { return mStateCache->getAc
 void GLRenderSystem::forgetGLState()
 {
     mStateCache->forget();
-    // The GLSL program in use is recorded by the link-program manager.
+    // The GLSL program in use and what its uniforms were given are recorded by the
+    // link-program manager.
     if (mGLSLProgramFactory)
+    {
         mGLSLProgramFactory->getLinkProgramManager()->_forgetCurrentProgram();
+        mGLSLProgramFactory->getLinkProgramManager()->_forgetUniformValues();
+    }
 }
 
 }

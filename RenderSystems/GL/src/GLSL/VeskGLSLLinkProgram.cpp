@@ -96,6 +96,7 @@ void GLSLLinkProgram::setTransformFeedbackVaryings(const StringVector& varyings,
         mUniformReferences.clear();
         for (StageUploads& stage : mStageUploads)
             stage = StageUploads();
+        mUniformValues.clear();
         mValidAttributes.clear();
     }
 }
@@ -170,7 +171,16 @@ void GLSLLinkProgram::link()
     mLinkFailed = false;
     logObjectInfo("GLSL link result : ", mGLHandle);
     buildGLUniformReferences();
+    // A link sets every uniform anew.
+    forgetUniformValues();
     extractAttributes();
+}
+
+void GLSLLinkProgram::forgetUniformValues()
+{
+    for (StageUploads& stage : mStageUploads)
+        for (GLUniformUpload& u : stage.uploads)
+            u.recorded = false;
 }
 
 void GLSLLinkProgram::buildGLUniformReferences()
@@ -192,6 +202,8 @@ void GLSLLinkProgram::buildGLUniformReferences()
         if (static_cast<unsigned>(ref.sourceType) > 2 || !makeGLUniformUpload(ref, nonSquareMatrices, upload))
             continue;
         StageUploads& stage = mStageUploads[ref.sourceType];
+        upload.recordIndex = static_cast<uint32>(mUniformValues.size());
+        mUniformValues.resize(mUniformValues.size() + (upload.end - upload.physicalIndex));
         stage.uploads.push_back(upload);
         size_t& end = upload.isInt() ? stage.intEnd : stage.floatEnd;
         end = std::max(end, upload.end);
@@ -279,6 +291,12 @@ bool makeGLUniformUpload(const GLUniformReference& ref, bool nonSquareMatrices, 
     upload.end = def.physicalIndex + def.elementSize * def.arraySize;
     upload.location = ref.location;
     upload.count = static_cast<GLsizei>(def.arraySize);
+    static_assert(sizeof(GLfloat) == sizeof(uint32) && sizeof(GLint) == sizeof(uint32),
+                  "uniform values are recorded as 32-bit words");
+    upload.bytes = static_cast<uint32>((upload.end - upload.physicalIndex) * sizeof(uint32));
+    upload.pieces = upload.bytes % 16 == 0 && upload.bytes <= 64 ? static_cast<uint8>(upload.bytes / 16) : 0;
+    upload.recordIndex = 0;
+    upload.recorded = false;
     return true;
 }
 
@@ -295,6 +313,11 @@ void GLSLLinkProgram::updatePassIterationUniforms(const GpuProgramParametersShar
         if (ref.definition->physicalIndex == index && ref.definition->isFloat())
         {
             glUniform1fvARB(ref.location, 1, params->getFloatPointer(index));
+            // The next upload of the uniform must not take GL to hold what it last sent.
+            for (StageUploads& stage : mStageUploads)
+                for (GLUniformUpload& u : stage.uploads)
+                    if (u.location == ref.location)
+                        u.recorded = false;
             return;
         }
     }

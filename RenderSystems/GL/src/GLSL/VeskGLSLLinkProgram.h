@@ -7,6 +7,10 @@
 #include "VeskRenderOperation.h"
 #include "VeskVertexIndexData.h"
 
+#include <cstring>
+#if defined(__SSE2__)
+#   include <emmintrin.h>
+#endif
 #include <set>
 
 namespace Vesk {
@@ -50,10 +54,58 @@ struct GLUniformUpload
     } entry;
     GLint location;
     GLsizei count;
+    /// How many bytes of values the call reads, and where the link program records what it last sent.
+    uint32 bytes;
+    uint32 recordIndex;
     Shape shape;
+    /// bytes / 16 where that is 1 to 4, else 0 (see recordUniformValues).
+    uint8 pieces;
+    /// Whether the record holds what GL has: an upload of the same values is then left out.
+    bool recorded;
     bool isInt() const { return shape == INTS; }
 };
 typedef std::vector<GLUniformUpload> GLUniformUploadList;
+
+/** Writes `bytes` (a multiple of 4) of `values` into the record `held`, and says whether
+    they differ from what it held: one pass, with no branch per word. `pieces`: bytes / 16
+    where that is 1 to 4 (a vector of 4, a 2x2 or 4x4 matrix, a short array of them), which
+    go without a loop where SSE2 is (every x86-64); 0 otherwise. */
+inline bool recordUniformValues(uint32* held, const void* values, uint32 bytes, uint8 pieces)
+{
+    unsigned char* h = reinterpret_cast<unsigned char*>(held);
+    const unsigned char* v = static_cast<const unsigned char*>(values);
+#if defined(__SSE2__)
+    if (pieces)
+    {
+        __m128i differ = _mm_setzero_si128();
+        const auto piece = [&](uint32 at) {
+            const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at));
+            differ = _mm_or_si128(differ, _mm_xor_si128(now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + at))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(h + at), now);
+        };
+        switch (pieces)
+        {
+        case 4: piece(48); // fall through
+        case 3: piece(32); // fall through
+        case 2: piece(16); // fall through
+        default: piece(0);
+        }
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) != 0xFFFF;
+    }
+#else
+    (void)pieces;
+#endif
+    uint32 differ = 0;
+    for (uint32 i = 0; i != bytes; i += 4)
+    {
+        uint32 was, now;
+        std::memcpy(&was, h + i, 4);
+        std::memcpy(&now, v + i, 4);
+        differ |= was ^ now;
+        std::memcpy(h + i, &now, 4);
+    }
+    return differ != 0;
+}
 /** The upload of a reference, or false for a type nothing is sent for (no known type;
     a non-square matrix when GL 2.1 is missing). */
 bool makeGLUniformUpload(const GLUniformReference& ref, bool nonSquareMatrices, GLUniformUpload& upload);
@@ -78,7 +130,7 @@ public:
     {
         if (!params || static_cast<unsigned>(sourceType) > 2)
             return;
-        const StageUploads& stage = mStageUploads[sourceType];
+        StageUploads& stage = mStageUploads[sourceType];
         const FloatConstantList& floats = params->getFloatConstantList();
         const IntConstantList& ints = params->getIntConstantList();
         if (floats.size() >= stage.floatEnd && ints.size() >= stage.intEnd)
@@ -87,6 +139,9 @@ public:
             sendUniforms<true>(stage.uploads, mask, floats, ints);
     }
     void updatePassIterationUniforms(const GpuProgramParametersSharedPtr& params);
+    /** Forgets what the program's uniforms were last given, so that the next upload sends
+        every value (GL's uniforms may have been changed behind the render system). */
+    void forgetUniformValues();
 
     bool isAttributeValid(VertexElementSemantic semantic, uint32 index) const;
     GLuint getAttributeIndex(VertexElementSemantic semantic, uint32 index) const;
@@ -117,22 +172,31 @@ public:
     static const CustomAttribute msCustomAttributes[16];
 
 private:
-    /** Sends the uploads whose definition's variability meets the mask. `Checked`: the
-        parameters may be too short for some (parameters of another program), which are
-        skipped rather than read past the end of the arrays. */
+    /** Sends the uploads whose definition's variability meets the mask, leaving out those
+        whose values are what the program already holds: uniforms are state of the program
+        object, kept across draws and context switches, and per-material values repeat every
+        time their program comes back. `Checked`: the parameters may be too short for some
+        (parameters of another program), which are skipped rather than read past the end of
+        the arrays. */
     template <bool Checked>
-    static void sendUniforms(const GLUniformUploadList& uploads, uint16 mask, const FloatConstantList& floatList,
-                             const IntConstantList& intList)
+    void sendUniforms(GLUniformUploadList& uploads, uint16 mask, const FloatConstantList& floatList,
+                      const IntConstantList& intList)
     {
         typedef GLUniformUpload U;
         const GLfloat* floats = floatList.data();
         const GLint* ints = intList.data();
-        for (const GLUniformUpload& u : uploads)
+        uint32* record = mUniformValues.data();
+        for (GLUniformUpload& u : uploads)
         {
             if (!(u.definition->variability & mask))
                 continue;
             if (Checked && u.end > (u.isInt() ? intList.size() : floatList.size()))
                 continue;
+            const void* values = u.isInt() ? static_cast<const void*>(ints + u.physicalIndex)
+                                           : static_cast<const void*>(floats + u.physicalIndex);
+            if (!recordUniformValues(record + u.recordIndex, values, u.bytes, u.pieces) && u.recorded)
+                continue;
+            u.recorded = true;
             if (u.shape == U::FLOATS)
                 (*u.entry.floats)(u.location, u.count, floats + u.physicalIndex);
             else if (u.shape == U::MATRICES)
@@ -158,6 +222,8 @@ private:
         size_t floatEnd = 0, intEnd = 0;
     };
     StageUploads mStageUploads[3];
+    /// What each upload last sent, as 32-bit values (floats and ints alike).
+    std::vector<uint32> mUniformValues;
     GLSLGpuProgram* mVertexProgram;
     GLSLGpuProgram* mGeometryProgram;
     GLSLGpuProgram* mFragmentProgram;

@@ -110,6 +110,12 @@ void GLSLLinkProgramManager::prepareForDrawImpl()
     _findActiveLinkProgramQuietly();
 }
 
+void GLSLLinkProgramManager::_forgetUniformValues()
+{
+    for (auto& kv : mLinkPrograms)
+        kv.second->forgetUniformValues();
+}
+
 void GLSLLinkProgramManager::_programDestroyed(GLSLGpuProgram* program)
 {
     for (GLSLGpuProgram*& active : mActivePrograms)

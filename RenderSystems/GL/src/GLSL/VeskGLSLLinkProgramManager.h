@@ -114,6 +114,9 @@ public:
         mCurrentGLProgram = ~GLhandleARB(0);
         mActiveLinkProgram = 0;
     }
+    /** GL's uniforms may have been set behind the render system: every link program sends
+        all its values at its next upload. */
+    void _forgetUniformValues();
     /// A program is going away: it is no longer active, and the link programs made with it go.
     void _programDestroyed(GLSLGpuProgram* program);
 
