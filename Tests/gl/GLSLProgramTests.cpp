@@ -604,8 +604,8 @@ TEST_F(GLSLPrograms, UniformsAreSentOnlyWhereTheProgramHoldsOtherValues)
     HighLevelGpuProgramPtr vs = program("v.vert", GPT_VERTEX_PROGRAM, kPassVS);
     HighLevelGpuProgramPtr fs = program(
         "abp.frag", GPT_FRAGMENT_PROGRAM,
-        "uniform vec4 a; uniform vec4 b; uniform float pass;\n"
-        "void main() { gl_FragColor = a + b + vec4(0.0, 0.0, pass * 0.25, 0.0); }\n");
+        "uniform vec4 a; uniform vec4 b; uniform float pass; uniform mat2 m;\n"
+        "void main() { gl_FragColor = a + b + vec4(0.0, 0.0, pass * 0.25, m[0][1] - m[1][0]); }\n");
     HighLevelGpuProgramPtr other = program("other.frag", GPT_FRAGMENT_PROGRAM,
                                            "uniform vec4 a; void main() { gl_FragColor = a; }\n");
     fs->load();
@@ -613,6 +613,8 @@ TEST_F(GLSLPrograms, UniformsAreSentOnlyWhereTheProgramHoldsOtherValues)
     params->setNamedConstant("a", Vector4(0.25f, 0, 0, 1));
     params->setNamedConstant("b", Vector4(0, 0.25f, 0, 0));
     params->setNamedAutoConstant("pass", GpuProgramParameters::ACT_PASS_ITERATION_NUMBER);
+    // Rows 1 2 / 3 4 (only the alpha sees it): what GL gives back is column by column.
+    setFloats(*params, "m", {1, 2, 3, 4});
     gUniformCalls.clear();
     gRealUniform4fv = __glewUniform4fvARB;
     gRealUniform1fv = __glewUniform1fvARB;
@@ -662,11 +664,20 @@ TEST_F(GLSLPrograms, UniformsAreSentOnlyWhereTheProgramHoldsOtherValues)
         std::sort(expected.begin(), expected.end());
         std::sort(gUniformCalls.begin(), gUniformCalls.end());
         EXPECT_EQ(gUniformCalls, expected) << step.what;
+        EXPECT_TRUE(links().getActiveLinkProgram()->_checkUniformRecord()) << step.what;
     }
     clear();
     Quad quad(-1, -1, 1, 1);
     e.rs->_render(quad.op);
     EXPECT_TRUE(looks(centre(), 64, 128, 0));
+
+    // The check sees a uniform set behind the render system's back.
+    const float behind[4] = {0, 0, 0, 1};
+    glUniform4fv(location("a"), 1, behind);
+    EXPECT_FALSE(links().getActiveLinkProgram()->_checkUniformRecord());
+    const float before[4] = {0.25f, 0, 0, 1};
+    glUniform4fv(location("a"), 1, before);
+    ASSERT_TRUE(links().getActiveLinkProgram()->_checkUniformRecord());
 
     // A pass-iteration upload changes a uniform outside the uploads: a set holding the
     // value sent before it must send it again.
@@ -682,6 +693,7 @@ TEST_F(GLSLPrograms, UniformsAreSentOnlyWhereTheProgramHoldsOtherValues)
                                                  std::max(location("b"), location("pass"))}));
     EXPECT_EQ(value("pass", 0), 0.0f);
     EXPECT_EQ(value("b", 1), 0.25f);
+    EXPECT_TRUE(links().getActiveLinkProgram()->_checkUniformRecord());
     removeAll();
 }
 

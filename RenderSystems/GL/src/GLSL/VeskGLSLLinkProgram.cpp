@@ -232,6 +232,46 @@ GLuint GLSLLinkProgram::getAttributeIndex(VertexElementSemantic semantic, uint32
     return GLGpuProgram::getFixedAttributeIndex(semantic, index);
 }
 
+bool GLSLLinkProgram::_checkUniformRecord() const
+{
+    if (!mLinked)
+        return true;
+    for (const StageUploads& stage : mStageUploads)
+        for (const GLUniformUpload& u : stage.uploads)
+        {
+            if (!u.recorded)
+                continue;
+            const uint32* held = mUniformValues.data() + u.recordIndex;
+            const size_t n = u.definition->elementSize;
+            // GL gives back one element, and a matrix column by column; the record holds rows.
+            uint32 got[16] = {};
+            if (n > 16)
+                return false;
+            if (u.isInt())
+                glGetUniformivARB(mGLHandle, u.location, reinterpret_cast<GLint*>(got));
+            else
+                glGetUniformfvARB(mGLHandle, u.location, reinterpret_cast<GLfloat*>(got));
+            size_t side = 0;
+            if (u.shape == GLUniformUpload::MATRICES)
+            {
+                switch (u.definition->constType)
+                {
+                case GCT_MATRIX_2X2: side = 2; break;
+                case GCT_MATRIX_3X3: side = 3; break;
+                case GCT_MATRIX_4X4: side = 4; break;
+                default: continue;
+                }
+            }
+            for (size_t k = 0; k < n; ++k)
+            {
+                const size_t from = side ? (k % side) * side + k / side : k;
+                if (got[from] != held[k])
+                    return false;
+            }
+        }
+    return true;
+}
+
 bool makeGLUniformUpload(const GLUniformReference& ref, bool nonSquareMatrices, GLUniformUpload& upload)
 {
     typedef GLUniformUpload U;

@@ -142,6 +142,10 @@ public:
     /** Forgets what the program's uniforms were last given, so that the next upload sends
         every value (GL's uniforms may have been changed behind the render system). */
     void forgetUniformValues();
+    /** Whether GL's uniforms hold what the record says was sent (the first element of each
+        recorded uniform, read back with glGetUniform*; non-square matrices are not read).
+        For tests and tools: it makes GL calls. */
+    bool _checkUniformRecord() const;
 
     bool isAttributeValid(VertexElementSemantic semantic, uint32 index) const;
     GLuint getAttributeIndex(VertexElementSemantic semantic, uint32 index) const;
