@@ -240,26 +240,12 @@ int main(int argc, char** argv)
     if (!b.samePicture())
         report.note("WARNING: the two paths drew different pictures");
 
-    measureProgramCases(
-        opt, hookWorks, report, b, n, "binds and uniforms", "Binds and uniforms",
-        [&](const std::string& caseName, bool draw, uint64_t vesk) {
-            if (draw)
-                return;
-            // The same GL calls as the render system makes, raw: the engine's own share alone.
-            b.rawFrame(false, true);
-            const uint64_t same = instructions(caseName + " raw same calls", [&] { b.rawFrame(false, true); });
-            report.add(caseName + ", raw with the render system's calls", "instructions/draw", double(vesk) / n,
-                       double(same) / n);
-        },
-        [&](const std::string& caseName, bool draw, int runs, const std::map<std::string, unsigned long>& vCalls,
-            const std::map<std::string, unsigned long>& rCalls) {
-            if (draw)
-                return;
-            report.note("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
-                        "): render system " + describe(vCalls) + "; raw " + describe(rCalls));
-            auto same = medianPairNs(5, runs, [&] { b.engineFrame(false); }, [&] { b.rawFrame(false, true); });
-            report.add(caseName + ", raw with the render system's calls", "ns/draw", same.first / n,
-                       same.second / n);
-        });
+    measureProgramCases(opt, hookWorks, report, b, n, "binds and uniforms", "Binds and uniforms",
+                        [&](const std::string& caseName, bool draw, const std::map<std::string, unsigned long>& vCalls,
+                            const std::map<std::string, unsigned long>& rCalls) {
+                            if (!draw)
+                                report.note("GL calls per frame of " + std::to_string(n) + " draws (" + caseName +
+                                            "): render system " + describe(vCalls) + "; raw " + describe(rCalls));
+                        });
     return printAndCheckGL(report);
 }

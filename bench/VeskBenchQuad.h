@@ -66,39 +66,46 @@ bool sameFirstPixel(EngineFrame engineFrame, RawFrame rawFrame)
 
 /** The measurement both program benchmarks make, for `first` (the program work alone) and
     "with draws": instructions under callgrind, otherwise wall time and GL calls per frame, and
-    the goals on `first` (GL calls and instructions within 1.15 x raw). The benchmark gives
-    engineFrame(draw) and rawFrame(draw); `onCallgrind(caseName, draw, engineInstructions)` and
-    `onWall(caseName, draw, runs, engineCalls, rawCalls)` add what one benchmark measures beyond. */
-template <typename Bench, typename OnCallgrind, typename OnWall>
+    the goals on `first` (GL calls and instructions within 1.15 x raw). For `first` also a row
+    against a raw loop making exactly the render system's GL calls, which isolates the
+    engine's own share. The benchmark gives engineFrame(draw) and rawFrame(draw, sameCalls);
+    `onWall(caseName, draw, engineCalls, rawCalls)` adds what one benchmark reports beyond. */
+template <typename Bench, typename OnWall>
 void measureProgramCases(const Options& opt, bool hookWorks, Report& report, Bench& b, int n, const std::string& first,
-                         const std::string& goalLabel, OnCallgrind&& onCallgrind, OnWall&& onWall)
+                         const std::string& goalLabel, OnWall&& onWall)
 {
+    const std::string sameCallsCase = first + ", raw with the render system's calls";
     for (bool draw : {false, true})
     {
         const std::string caseName = draw ? "with draws" : first;
         if (opt.callgrind)
         {
-            b.engineFrame(draw), b.rawFrame(draw);
+            b.engineFrame(draw), b.rawFrame(draw, false);
             const uint64_t vesk = instructions(caseName + " vesk", [&] { b.engineFrame(draw); });
-            const uint64_t raw = instructions(caseName + " raw", [&] { b.rawFrame(draw); });
+            const uint64_t raw = instructions(caseName + " raw", [&] { b.rawFrame(draw, false); });
             report.add(caseName, "instructions/frame", double(vesk), double(raw));
             report.add(caseName, "instructions/draw", double(vesk) / n, double(raw) / n);
-            onCallgrind(caseName, draw, vesk);
-            if (!draw)
-                report.note(goalNote(goalLabel + ": instructions outside the draw call", double(vesk) / double(raw), 1.15));
+            if (draw)
+                continue;
+            b.rawFrame(false, true);
+            const uint64_t same = instructions(caseName + " raw same calls", [&] { b.rawFrame(false, true); });
+            report.add(sameCallsCase, "instructions/draw", double(vesk) / n, double(same) / n);
+            report.note(goalNote(goalLabel + ": instructions outside the draw call", double(vesk) / double(raw), 1.15));
             continue;
         }
         const int runs = opt.quick ? 3 : 101;
-        auto t = medianPairNs(5, runs, [&] { b.engineFrame(draw); }, [&] { b.rawFrame(draw); });
+        auto t = medianPairNs(5, runs, [&] { b.engineFrame(draw); }, [&] { b.rawFrame(draw, false); });
         report.add(caseName, "ms/frame", t.first / 1e6, t.second / 1e6);
         report.add(caseName, "ns/draw", t.first / n, t.second / n);
         const auto vCalls = GLCalls::callsByFunction([&] { b.engineFrame(draw); });
-        const auto rCalls = GLCalls::callsByFunction([&] { b.rawFrame(draw); });
+        const auto rCalls = GLCalls::callsByFunction([&] { b.rawFrame(draw, false); });
         report.add(caseName, "GL calls/frame", double(GLCalls::sum(vCalls)), double(GLCalls::sum(rCalls)));
-        onWall(caseName, draw, runs, vCalls, rCalls);
-        if (!draw)
-            report.note(goalNote(goalLabel + ": GL calls", double(GLCalls::sum(vCalls)) / double(GLCalls::sum(rCalls)),
-                                 1.15));
+        onWall(caseName, draw, vCalls, rCalls);
+        if (draw)
+            continue;
+        auto same = medianPairNs(5, runs, [&] { b.engineFrame(false); }, [&] { b.rawFrame(false, true); });
+        report.add(sameCallsCase, "ns/draw", same.first / n, same.second / n);
+        report.note(goalNote(goalLabel + ": GL calls", double(GLCalls::sum(vCalls)) / double(GLCalls::sum(rCalls)), 1.15));
     }
     if (hookWorks && !opt.callgrind)
     {

@@ -1,7 +1,8 @@
 // GLSL programs on the real driver: compile and link errors with the driver's text,
-// nothing left behind, a picture per uniform kind, attribute binding by name, the link
-// cache, and geometry shaders both through GL 3.2 layouts (Mesa) and through the
-// GL_EXT_geometry_shader4 parameters (the driver seam).
+// nothing left behind, a picture per uniform kind, uploads left out where the program
+// holds the values already, attribute binding by name, the link cache, and geometry
+// shaders both through GL 3.2 layouts (Mesa) and through the GL_EXT_geometry_shader4
+// parameters (the driver seam).
 
 #include "VeskTestSupport.h"
 
