@@ -653,6 +653,10 @@ TEST_F(GLSLPrograms, UniformsAreSentOnlyWhereTheProgramHoldsOtherValues)
          {}},
         {"GL changed behind the render system", [&] { static_cast<GLRenderSystem*>(e.rs)->forgetGLState(); },
          {"a", "b", "pass"}},
+        {"a value that changes with every object",
+         [&] { params->setNamedAutoConstant("b", GpuProgramParameters::ACT_CAMERA_POSITION_OBJECT_SPACE); },
+         {"b"}},
+        {"which is sent every time, unchanged", [] {}, {"b"}},
     };
     for (const Step& step : steps)
     {

@@ -179,7 +179,7 @@ private:
     /** Sends the uploads whose definition's variability meets the mask, leaving out those
         whose values are what the program already holds: uniforms are state of the program
         object, kept across draws and context switches, and per-material values repeat every
-        time their program comes back. `Checked`: the parameters may be too short for some
+        time their program comes back. Per-object values are not compared. `Checked`: the parameters may be too short for some
         (parameters of another program), which are skipped rather than read past the end of
         the arrays. */
     template <bool Checked>
@@ -192,15 +192,24 @@ private:
         uint32* record = mUniformValues.data();
         for (GLUniformUpload& u : uploads)
         {
-            if (!(u.definition->variability & mask))
+            const uint16 variability = u.definition->variability;
+            if (!(variability & mask))
                 continue;
             if (Checked && u.end > (u.isInt() ? intList.size() : floatList.size()))
                 continue;
-            const void* values = u.isInt() ? static_cast<const void*>(ints + u.physicalIndex)
-                                           : static_cast<const void*>(floats + u.physicalIndex);
-            if (!recordUniformValues(record + u.recordIndex, values, u.bytes, u.pieces) && u.recorded)
-                continue;
-            u.recorded = true;
+            if (variability & GPV_PER_OBJECT)
+            {
+                // World matrices and the like change with every object: sent without comparing.
+                u.recorded = false;
+            }
+            else
+            {
+                const void* values = u.isInt() ? static_cast<const void*>(ints + u.physicalIndex)
+                                               : static_cast<const void*>(floats + u.physicalIndex);
+                if (!recordUniformValues(record + u.recordIndex, values, u.bytes, u.pieces) && u.recorded)
+                    continue;
+                u.recorded = true;
+            }
             if (u.shape == U::FLOATS)
                 (*u.entry.floats)(u.location, u.count, floats + u.physicalIndex);
             else if (u.shape == U::MATRICES)
