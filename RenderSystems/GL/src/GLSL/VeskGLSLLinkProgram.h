@@ -179,9 +179,9 @@ private:
     /** Sends the uploads whose definition's variability meets the mask, leaving out those
         whose values are what the program already holds: uniforms are state of the program
         object, kept across draws and context switches, and per-material values repeat every
-        time their program comes back. Per-object values are not compared. `Checked`: the parameters may be too short for some
-        (parameters of another program), which are skipped rather than read past the end of
-        the arrays. */
+        time their program comes back. Per-object values are not compared. `Checked`: the
+        parameters may be too short for some (parameters of another program), which are
+        skipped rather than read past the end of the arrays. */
     template <bool Checked>
     void sendUniforms(GLUniformUploadList& uploads, uint16 mask, const FloatConstantList& floatList,
                       const IntConstantList& intList)
