@@ -176,6 +176,12 @@ void GLSLLinkProgram::link()
     extractAttributes();
 }
 
+void GLSLLinkProgram::sendShortParameters(GLUniformUploadList& uploads, uint16 mask, const FloatConstantList& floats,
+                                          const IntConstantList& ints)
+{
+    sendUniforms<true>(uploads, mask, floats, ints);
+}
+
 void GLSLLinkProgram::forgetUniformValues()
 {
     for (StageUploads& stage : mStageUploads)

@@ -136,7 +136,7 @@ public:
         if (floats.size() >= stage.floatEnd && ints.size() >= stage.intEnd)
             sendUniforms<false>(stage.uploads, mask, floats, ints);
         else
-            sendUniforms<true>(stage.uploads, mask, floats, ints);
+            sendShortParameters(stage.uploads, mask, floats, ints);
     }
     void updatePassIterationUniforms(const GpuProgramParametersSharedPtr& params);
     /** Forgets what the program's uniforms were last given, so that the next upload sends
@@ -197,19 +197,16 @@ private:
                 continue;
             if (Checked && u.end > (u.isInt() ? intList.size() : floatList.size()))
                 continue;
-            if (variability & GPV_PER_OBJECT)
-            {
-                // World matrices and the like change with every object: sent without comparing.
-                u.recorded = false;
-            }
-            else
+            // World matrices and the like change with every object: sent without comparing.
+            const bool compare = !(variability & GPV_PER_OBJECT);
+            if (compare)
             {
                 const void* values = u.isInt() ? static_cast<const void*>(ints + u.physicalIndex)
                                                : static_cast<const void*>(floats + u.physicalIndex);
                 if (!recordUniformValues(record + u.recordIndex, values, u.bytes, u.pieces) && u.recorded)
                     continue;
-                u.recorded = true;
             }
+            u.recorded = compare;
             if (u.shape == U::FLOATS)
                 (*u.entry.floats)(u.location, u.count, floats + u.physicalIndex);
             else if (u.shape == U::MATRICES)
@@ -219,6 +216,9 @@ private:
         }
     }
 
+    /// sendUniforms<true>, out of line: parameters shorter than the uploads are rare.
+    void sendShortParameters(GLUniformUploadList& uploads, uint16 mask, const FloatConstantList& floats,
+                             const IntConstantList& ints);
     void link();
     void buildGLUniformReferences();
     void extractAttributes();
