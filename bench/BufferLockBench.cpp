@@ -6,7 +6,7 @@
 
 #include "VeskBench.h"
 
-#include "VeskGLHardwareBufferManager.h"
+#include "buffers/VeskGLHardwareBufferManager.h"
 #include "VeskHardwareBufferManager.h"
 #include "VeskRenderSystem.h"
 #include "VeskRenderWindow.h"

@@ -14,7 +14,7 @@
 
 #include "VeskBench.h"
 
-#include "VeskGLRenderSystem.h"
+#include "core/VeskGLRenderSystem.h"
 #include "VeskHardwareBufferManager.h"
 #include "VeskMatrix4.h"
 #include "VeskRenderWindow.h"

@@ -7,7 +7,7 @@
 
 #include "VeskBench.h"
 
-#include "VeskGLSLPreprocessor.h"
+#include "programs/glsl/VeskGLSLPreprocessor.h"
 
 #include <cstdio>
 #include <cstdlib>

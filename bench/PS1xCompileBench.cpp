@@ -7,7 +7,7 @@
 
 #include "VeskBench.h"
 
-#include "ps_1_4.h"
+#include "programs/atifs/ps_1_4.h"
 
 #include <cstdio>
 #include <string>

@@ -5,9 +5,9 @@
 
 #include "VeskBench.h"
 
-#include "VeskGLPixelFormat.h"
-#include "VeskGLRenderSystem.h"
-#include "VeskGLTexture.h"
+#include "textures/VeskGLPixelFormat.h"
+#include "core/VeskGLRenderSystem.h"
+#include "textures/VeskGLTexture.h"
 #include "VeskRenderSystem.h"
 #include "VeskRenderWindow.h"
 #include "VeskResourceGroupManager.h"

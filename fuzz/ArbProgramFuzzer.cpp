@@ -5,7 +5,7 @@
 //   'p' NAME \0 VALUE \0 NAME \0 VALUE ...   parameters set on a GL program, one by one
 // Beyond "no crash", what the report and the parameters promise must hold.
 
-#include "VeskGLGpuProgram.h"
+#include "programs/VeskGLGpuProgram.h"
 
 #include <algorithm>
 #include <cstddef>

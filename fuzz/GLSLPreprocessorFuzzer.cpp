@@ -7,7 +7,7 @@
 // gives the same; and when nothing can carry line feeds of its own (no quotes, no CR,
 // define values without line feeds) the output has exactly as many lines as the source.
 
-#include "VeskGLSLPreprocessor.h"
+#include "programs/glsl/VeskGLSLPreprocessor.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 // Beyond the sanitizers it checks what must hold for every input: every definition lies
 // inside the buffer sizes the scanner reports, and a layout position is the start of a line.
 
-#include "VeskGLSLLinkProgramManager.h"
-#include "VeskGLSLProgram.h"
+#include "programs/glsl/VeskGLSLLinkProgramManager.h"
+#include "programs/glsl/VeskGLSLProgram.h"
 #include "VeskLogManager.h"
 
 #include <cstdint>

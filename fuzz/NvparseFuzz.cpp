@@ -6,7 +6,7 @@
 // A first byte of 1 or 2 puts a register-combiner or texture-shader header in
 // front of the rest, so that mutations spend their time past the header.
 
-#include "VeskNvparse.h"
+#include "programs/nvparse/kit/VeskNvparse.h"
 
 #include <cstdint>
 #include <cstdlib>

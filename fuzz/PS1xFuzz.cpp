@@ -1,7 +1,7 @@
 // The PS 1.x translator on arbitrary text: every input compiles or fails with a
 // line, never a crash, a hang or a read outside the text.
 
-#include "ps_1_4.h"
+#include "programs/atifs/ps_1_4.h"
 
 #include <cstddef>
 #include <cstdint>

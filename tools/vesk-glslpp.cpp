@@ -7,7 +7,7 @@
 // parameter does). Errors go to stderr as "FILE: line N: message"; the exit status is
 // 0 on success, 1 when preprocessing failed, 2 for a bad command line or unreadable file.
 
-#include "VeskGLSLPreprocessor.h"
+#include "programs/glsl/VeskGLSLPreprocessor.h"
 
 #include <cstdio>
 #include <cstdlib>

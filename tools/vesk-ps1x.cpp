@@ -4,7 +4,7 @@
 //
 // Exit status: 0 translated, 1 not translated, 2 usage or file error.
 
-#include "ps_1_4.h"
+#include "programs/atifs/ps_1_4.h"
 
 #include <cstdio>
 #include <fstream>

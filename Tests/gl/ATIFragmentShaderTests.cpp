@@ -5,13 +5,13 @@
 
 #include "VeskTestSupport.h"
 
-#include "ATI_FS_GLGpuProgram.h"
+#include "programs/atifs/ATI_FS_GLGpuProgram.h"
 #include "PS1xCorpus.h"
 #include "VeskDriverSeam.h"
-#include "ps_1_4.h"
+#include "programs/atifs/ps_1_4.h"
 
 #include "VeskException.h"
-#include "VeskGLRenderSystem.h"
+#include "core/VeskGLRenderSystem.h"
 #include "VeskGpuProgramManager.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskHardwareBufferManager.h"

@@ -9,9 +9,9 @@
 #include "VeskTestQuad.h"
 
 #include "VeskException.h"
-#include "VeskGLGpuProgram.h"
-#include "VeskGLGpuProgramManager.h"
-#include "VeskGLRenderSystem.h"
+#include "programs/VeskGLGpuProgram.h"
+#include "programs/VeskGLGpuProgramManager.h"
+#include "core/VeskGLRenderSystem.h"
 #include "VeskHardwareBufferManager.h"
 #include "VeskRenderWindow.h"
 #include "VeskResourceGroupManager.h"

@@ -6,11 +6,11 @@
 #include "VeskDriverSeam.h"
 
 #include "VeskException.h"
-#include "VeskGLCapabilities.h"
-#include "VeskGLEntryPoints.h"
-#include "VeskGLFBORenderTexture.h"
-#include "VeskGLRenderSystem.h"
-#include "VeskGLSupport.h"
+#include "core/VeskGLCapabilities.h"
+#include "core/VeskGLEntryPoints.h"
+#include "rtt/VeskGLFBORenderTexture.h"
+#include "core/VeskGLRenderSystem.h"
+#include "platform/VeskGLSupport.h"
 #include "VeskRenderWindow.h"
 #include "VeskTextureManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "VeskTestSupport.h"
 
-#include "VeskGLDebugOutput.h"
+#include "core/VeskGLDebugOutput.h"
 #include "VeskRenderSystem.h"
 #include "VeskRenderWindow.h"
 #include "VeskRoot.h"

@@ -8,11 +8,11 @@
 #include "VeskDriverSeam.h"
 #include "VeskException.h"
 
-#include "VeskGLGpuNvparseProgram.h"
-#include "VeskGLGpuProgramManager.h"
+#include "programs/nvparse/VeskGLGpuNvparseProgram.h"
+#include "programs/VeskGLGpuProgramManager.h"
 #include "VeskGpuProgramManager.h"
 #include "VeskGpuProgramParams.h"
-#include "VeskNvparse.h"
+#include "programs/nvparse/kit/VeskNvparse.h"
 #include "VeskRenderSystemCapabilities.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 
 #include "VeskCamera.h"
 #include "VeskException.h"
-#include "VeskGLRenderSystem.h"
-#include "VeskGLTexture.h"
+#include "core/VeskGLRenderSystem.h"
+#include "textures/VeskGLTexture.h"
 #include "VeskRenderWindow.h"
 #include "VeskTextureManager.h"
 #include "VeskViewport.h"

@@ -4,7 +4,7 @@
 #include "VeskTestSupport.h"
 
 #include "VeskException.h"
-#include "VeskGLRenderSystem.h"
+#include "core/VeskGLRenderSystem.h"
 #include "VeskHardwareBufferManager.h"
 #include "VeskHardwareOcclusionQuery.h"
 #include "VeskRenderWindow.h"

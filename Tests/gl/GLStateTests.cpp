@@ -5,7 +5,7 @@
 
 #include "VeskException.h"
 #include "VeskFrustum.h"
-#include "VeskGLRenderSystem.h"
+#include "core/VeskGLRenderSystem.h"
 #include "VeskLight.h"
 #include "VeskRenderTexture.h"
 #include "VeskRenderWindow.h"

@@ -7,11 +7,11 @@
 #include "VeskTestSupport.h"
 
 #include "VeskException.h"
-#include "VeskGLHardwarePixelBuffer.h"
-#include "VeskGLPixelFormat.h"
-#include "VeskGLRenderSystem.h"
-#include "VeskGLTexture.h"
-#include "VeskGLTextureManager.h"
+#include "textures/VeskGLHardwarePixelBuffer.h"
+#include "textures/VeskGLPixelFormat.h"
+#include "core/VeskGLRenderSystem.h"
+#include "textures/VeskGLTexture.h"
+#include "textures/VeskGLTextureManager.h"
 #include "VeskRenderWindow.h"
 #include "VeskResourceGroupManager.h"
 

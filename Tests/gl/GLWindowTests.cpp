@@ -6,7 +6,7 @@
 #include "VeskTestSupport.h"
 
 #include "VeskException.h"
-#include "VeskGLRenderSystem.h"
+#include "core/VeskGLRenderSystem.h"
 #include "VeskRenderWindow.h"
 
 #include <GL/glew.h>

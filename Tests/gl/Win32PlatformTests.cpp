@@ -5,13 +5,13 @@
 #include "VeskTestSupport.h"
 
 #include "VeskException.h"
-#include "VeskGLRenderSystem.h"
+#include "core/VeskGLRenderSystem.h"
 #include "VeskRenderWindow.h"
 #include "VeskViewport.h"
 #include "VeskWindowEventUtilities.h"
-#include "VeskWin32GLSupport.h"
-#include "VeskWin32PBuffer.h"
-#include "VeskWin32Context.h"
+#include "platform/win32/VeskWin32GLSupport.h"
+#include "platform/win32/VeskWin32PBuffer.h"
+#include "platform/win32/VeskWin32Context.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,13 +4,13 @@
 #include "VeskTestSupport.h"
 
 #include "VeskException.h"
-#include "VeskGLContext.h"
-#include "VeskGLPBuffer.h"
-#include "VeskGLRenderSystem.h"
-#include "VeskGLSupport.h"
+#include "platform/VeskGLContext.h"
+#include "platform/VeskGLPBuffer.h"
+#include "core/VeskGLRenderSystem.h"
+#include "platform/VeskGLSupport.h"
 #include "VeskRenderWindow.h"
 #include "VeskViewport.h"
-#include "VeskX11GLSupport.h"
+#include "platform/x11/VeskX11GLSupport.h"
 
 #include <GL/glew.h>
 

@@ -4,7 +4,7 @@
 // gtest first: the GL headers pull in X11's macros (None), which break its templates.
 #include <gtest/gtest.h>
 
-#include "VeskGLCapabilities.h"
+#include "core/VeskGLCapabilities.h"
 
 #include <initializer_list>
 

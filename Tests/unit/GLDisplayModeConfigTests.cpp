@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "VeskException.h"
-#include "VeskGLDisplayModeConfig.h"
+#include "platform/VeskGLDisplayModeConfig.h"
 
 using namespace Vesk;
 

@@ -4,7 +4,7 @@
 // Before the GL headers, whose X11 macros clash with its names.
 #include <gtest/gtest.h>
 
-#include "VeskGLEnumMapping.h"
+#include "core/VeskGLEnumMapping.h"
 
 using namespace Vesk;
 

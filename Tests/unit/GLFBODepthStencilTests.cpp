@@ -4,7 +4,7 @@
 // Before the GL headers, whose X11 macros clash with its names.
 #include <gtest/gtest.h>
 
-#include "VeskGLFBORenderTexture.h"
+#include "rtt/VeskGLFBORenderTexture.h"
 
 using namespace Vesk;
 

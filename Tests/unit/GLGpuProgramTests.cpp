@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "VeskException.h"
-#include "VeskGLGpuProgram.h"
-#include "VeskGLGpuProgramManager.h"
+#include "programs/VeskGLGpuProgram.h"
+#include "programs/VeskGLGpuProgramManager.h"
 #include "VeskLog.h"
 #include "VeskLogManager.h"
 #include "VeskResourceGroupManager.h"

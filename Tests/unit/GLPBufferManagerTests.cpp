@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "VeskException.h"
-#include "VeskGLContext.h"
-#include "VeskGLHardwarePixelBuffer.h"
-#include "VeskGLPBRenderTexture.h"
-#include "VeskGLPBuffer.h"
-#include "VeskGLSupport.h"
+#include "platform/VeskGLContext.h"
+#include "textures/VeskGLHardwarePixelBuffer.h"
+#include "rtt/VeskGLPBRenderTexture.h"
+#include "platform/VeskGLPBuffer.h"
+#include "platform/VeskGLSupport.h"
 #include "VeskRenderTarget.h"
 
 #include <functional>

@@ -4,8 +4,8 @@
 // Before the GL headers, whose X11 macros clash with its names.
 #include <gtest/gtest.h>
 
-#include "VeskGLPixelFormat.h"
-#include "VeskGLTextureManager.h"
+#include "textures/VeskGLPixelFormat.h"
+#include "textures/VeskGLTextureManager.h"
 
 using namespace Vesk;
 

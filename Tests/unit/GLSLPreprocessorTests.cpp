@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "VeskGLSLPreprocessor.h"
+#include "programs/glsl/VeskGLSLPreprocessor.h"
 #include "VeskLogManager.h"
 
 #include <cctype>

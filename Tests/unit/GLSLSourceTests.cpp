@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "VeskGLSLLinkProgramManager.h"
-#include "VeskGLSLProgram.h"
+#include "programs/glsl/VeskGLSLLinkProgramManager.h"
+#include "programs/glsl/VeskGLSLProgram.h"
 #include "VeskException.h"
 #include "VeskLog.h"
 #include "VeskLogManager.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "VeskGLHardwareBufferManager.h"
+#include "buffers/VeskGLHardwareBufferManager.h"
 #include "VeskHardwareBuffer.h"
 
 #include <algorithm>

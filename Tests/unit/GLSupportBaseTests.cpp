@@ -4,10 +4,10 @@
 // Before the GL headers, whose X11 macros clash with its names.
 #include <gtest/gtest.h>
 
-#include "VeskGLRenderSystem.h"
-#include "VeskGLContext.h"
+#include "core/VeskGLRenderSystem.h"
+#include "platform/VeskGLContext.h"
 #include "VeskException.h"
-#include "VeskGLSupport.h"
+#include "platform/VeskGLSupport.h"
 
 using namespace Vesk;
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "VeskNvparse.h"
+#include "programs/nvparse/kit/VeskNvparse.h"
 
 #include <cstdio>
 #include <string>

@@ -3,7 +3,7 @@
 // fragment shader instructions that the translation produces.
 
 #include "PS1xCorpus.h"
-#include "ps_1_4.h"
+#include "programs/atifs/ps_1_4.h"
 
 #include <gtest/gtest.h>
 

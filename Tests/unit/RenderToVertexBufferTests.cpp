@@ -9,10 +9,10 @@
 
 #include "VeskDefaultHardwareBufferManager.h"
 #include "VeskException.h"
-#include "VeskGLCapabilities.h"
-#include "VeskGLDefaultHardwareBufferManager.h"
-#include "VeskGLEntryPoints.h"
-#include "VeskGLRenderToVertexBuffer.h"
+#include "core/VeskGLCapabilities.h"
+#include "buffers/VeskGLDefaultHardwareBufferManager.h"
+#include "core/VeskGLEntryPoints.h"
+#include "buffers/VeskGLRenderToVertexBuffer.h"
 #include "VeskMaterial.h"
 #include "VeskRenderToVertexBuffer.h"
 

@@ -1,0 +1,481 @@
+#include "programs/VeskGLGpuProgram.h"
+
+#include "VeskException.h"
+#include "VeskLogManager.h"
+#include "VeskStringConverter.h"
+
+#include <algorithm>
+
+namespace Vesk {
+
+GLGpuProgram::GLGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group,
+                           bool isManual, ManualResourceLoader* loader)
+    : GpuProgram(creator, name, handle, group, isManual, loader), mProgramID(0), mGLTarget(0)
+{
+    if (createParamDictionary("GLGpuProgram"))
+        setupBaseParamDictionary();
+}
+
+GLGpuProgram::~GLGpuProgram()
+{
+    // Here, not in the base: the most derived unloadImpl must still exist when it runs.
+    unload();
+}
+
+// Out of line: the ARB override ends in it when the stage changes hands between kinds.
+__attribute__((noinline)) void GLGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
+{
+    if (previous)
+        previous->unbindProgram();
+    bindProgram();
+}
+
+void GLGpuProgram::bindProgramParameters(const GpuProgramParametersSharedPtr&, uint16) {}
+
+void GLGpuProgram::bindProgramPassIterationParameters(const GpuProgramParametersSharedPtr&) {}
+
+GLuint GLGpuProgram::getFixedAttributeIndex(VertexElementSemantic semantic, uint32 index)
+{
+    switch (semantic)
+    {
+    case VES_POSITION: return 0;
+    case VES_BLEND_WEIGHTS: return 1;
+    case VES_BLEND_INDICES: return 7;
+    case VES_NORMAL: return 2;
+    case VES_DIFFUSE: return 3;
+    case VES_SPECULAR: return 4;
+    case VES_TEXTURE_COORDINATES: return 8 + index;
+    case VES_BINORMAL: return 15;
+    case VES_TANGENT: return 14;
+    }
+    return 0;
+}
+
+GLuint GLGpuProgram::getAttributeIndex(VertexElementSemantic semantic, uint32 index)
+{
+    return getFixedAttributeIndex(semantic, index);
+}
+
+bool GLGpuProgram::isAttributeValid(VertexElementSemantic semantic, uint32)
+{
+    // Only semantics without a conventional array travel as generic attributes.
+    switch (semantic)
+    {
+    case VES_BLEND_WEIGHTS:
+    case VES_BLEND_INDICES:
+    case VES_BINORMAL:
+    case VES_TANGENT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const float* GLGpuProgram::registerValues(const FloatConstantList& floats, size_t pos, size_t remaining,
+                                          float pad[4])
+{
+    if (remaining >= 4 && pos + 4 <= floats.size())
+        return &floats[pos];
+    const size_t inArray = pos < floats.size() ? floats.size() - pos : 0;
+    const size_t n = std::min(std::min<size_t>(remaining, 4), inArray);
+    std::fill(pad, pad + 4, 0.0f);
+    std::copy(floats.begin() + pos, floats.begin() + pos + n, pad);
+    return pad;
+}
+
+// ---------------------------------------------------------------------------
+// ARB assembly programs
+
+GLenum getGLShaderType(GpuProgramType programType)
+{
+    switch (programType)
+    {
+    case GPT_FRAGMENT_PROGRAM: return GL_FRAGMENT_PROGRAM_ARB;
+    case GPT_GEOMETRY_PROGRAM: return GL_GEOMETRY_PROGRAM_NV;
+    case GPT_VERTEX_PROGRAM:
+    default: return GL_VERTEX_PROGRAM_ARB;
+    }
+}
+
+namespace {
+
+/// What was last set for one ARB target in the current context; unknown parts are set next time.
+struct TargetState
+{
+    bool enabledKnown = false;
+    bool enabled = false;
+    bool boundKnown = false;
+    GLuint bound = 0;
+};
+TargetState gTargets[3];
+
+TargetState& targetState(GLenum target)
+{
+    switch (target)
+    {
+    case GL_FRAGMENT_PROGRAM_ARB: return gTargets[1];
+    case GL_GEOMETRY_PROGRAM_NV: return gTargets[2];
+    default: return gTargets[0];
+    }
+}
+
+// The record is looked up once per bind: enabling and binding share it.
+inline void enableTarget(TargetState& s, GLenum target, bool enable)
+{
+    if (s.enabledKnown && s.enabled == enable)
+        return;
+    if (enable)
+        glEnable(target);
+    else
+        glDisable(target);
+    s.enabled = enable;
+    s.enabledKnown = true;
+}
+
+// The record is written before the call, so that the call can end the caller.
+inline void bindTarget(TargetState& s, GLenum target, GLuint id)
+{
+    if (s.boundKnown && s.bound == id)
+        return;
+    s.bound = id;
+    s.boundKnown = true;
+    glBindProgramARB(target, id);
+}
+
+void bindTarget(GLenum target, GLuint id)
+{
+    bindTarget(targetState(target), target, id);
+}
+
+/// Deletes a program name; a target it was bound to is bound to nothing now.
+void deleteProgramName(GLuint& id)
+{
+    glDeleteProgramsARB(1, &id);
+    for (TargetState& s : gTargets)
+        if (s.boundKnown && s.bound == id)
+            s.bound = 0;
+    id = 0;
+}
+
+}
+
+void GLArbGpuProgram::forgetTargetState()
+{
+    for (TargetState& s : gTargets)
+        s = TargetState();
+}
+
+bool GLArbGpuProgram::_checkStateRecord() const
+{
+    const GLenum targets[3] = {GL_VERTEX_PROGRAM_ARB, GL_FRAGMENT_PROGRAM_ARB, GL_GEOMETRY_PROGRAM_NV};
+    for (int i = 0; i < 3; ++i)
+    {
+        // Drivers without the geometry target have nothing to compare.
+        if (targets[i] == GL_GEOMETRY_PROGRAM_NV && !GLEW_NV_gpu_program4)
+            continue;
+        const TargetState& s = gTargets[i];
+        if (s.enabledKnown && (glIsEnabled(targets[i]) == GL_TRUE) != s.enabled)
+            return false;
+        GLint bound = 0;
+        glGetProgramivARB(targets[i], GL_PROGRAM_BINDING_ARB, &bound);
+        if (s.boundKnown && static_cast<GLuint>(bound) != s.bound)
+            return false;
+    }
+    return true;
+}
+
+GLArbGpuProgram::GLArbGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle,
+                                 const String& group, bool isManual, ManualResourceLoader* loader)
+    : GLGpuProgram(creator, name, handle, group, isManual, loader)
+{
+    // Requires GL_ARB_vertex_program or GL_ARB_fragment_program.
+    glGenProgramsARB(1, &mProgramID);
+}
+
+GLArbGpuProgram::~GLArbGpuProgram()
+{
+    unload();
+    // A program never loaded still owns the name its constructor generated.
+    if (mProgramID)
+        deleteProgramName(mProgramID);
+}
+
+void GLArbGpuProgram::setType(GpuProgramType t)
+{
+    GpuProgram::setType(t);
+    mGLTarget = getGLShaderType(t);
+    mArbTarget = mGLTarget;
+}
+
+size_t programErrorLine(const String& source, GLint position, const String& errorText)
+{
+    // "line 3, char 7: ..." (Mesa) or "line 3, column 7: ..." (NVIDIA): the driver knows best.
+    if (errorText.compare(0, 5, "line ") == 0)
+    {
+        size_t end = 5;
+        size_t line = 0;
+        while (end < errorText.size() && errorText[end] >= '0' && errorText[end] <= '9' && line < 100000000)
+            line = line * 10 + static_cast<size_t>(errorText[end++] - '0');
+        if (end > 5 && line > 0)
+            return line;
+    }
+    // Otherwise the position is a byte offset into the source.
+    if (position < 0 || static_cast<size_t>(position) > source.size())
+        return 0;
+    return 1 + static_cast<size_t>(std::count(source.begin(), source.begin() + position, '\n'));
+}
+
+String sourceLine(const String& source, size_t lineNumber)
+{
+    size_t start = 0;
+    for (size_t line = 1; line < lineNumber; ++line)
+    {
+        start = source.find('\n', start);
+        if (start == String::npos)
+            return String();
+        ++start;
+    }
+    size_t end = source.find('\n', start);
+    String text = source.substr(start, end == String::npos ? String::npos : end - start);
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    return text;
+}
+
+String programLoadErrorMessage(const String& name, const String& source, GLint position, const String& errorText)
+{
+    String message = "Cannot load GL vertex program " + name + ".  Line " +
+                     StringConverter::toString(static_cast<int>(position), 0, ' ') + ":\n" + errorText;
+    const size_t line = programErrorLine(source, position, errorText);
+    if (line > 0 && line <= static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1)
+    {
+        if (message.empty() || message.back() != '\n')
+            message += "\n";
+        message += "source line " + StringConverter::toString(static_cast<unsigned long>(line)) + ": " +
+                   sourceLine(source, line);
+    }
+    return message;
+}
+
+void GLArbGpuProgram::loadFromSource()
+{
+    if (glGetError() == GL_INVALID_OPERATION)
+        LogManager::getSingleton().logMessage("Invalid Operation before loading program " + mName, LML_NORMAL, false);
+
+    // A reload gets a fresh name: the one unload deleted may have been handed out again.
+    if (!mProgramID)
+        glGenProgramsARB(1, &mProgramID);
+
+    bindTarget(mGLTarget, mProgramID);
+    glProgramStringARB(mGLTarget, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(mSource.length()),
+                       mSource.c_str());
+
+    if (glGetError() == GL_INVALID_OPERATION)
+    {
+        GLint errPos = -1;
+        glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errPos);
+        const GLubyte* glErr = glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+        const String message = programLoadErrorMessage(mName, mSource, errPos,
+                                                       glErr ? reinterpret_cast<const char*>(glErr) : "");
+        // Nothing of the failed load stays bound.
+        bindTarget(mGLTarget, 0);
+        VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, message, mName);
+    }
+    // Loaded, but maybe not for the hardware: such a program may run in software or not at all.
+    GLint underNativeLimits = GL_TRUE;
+    glGetProgramivARB(mGLTarget, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &underNativeLimits);
+    if (!underNativeLimits)
+        LogManager::getSingleton().logMessage("Warning: GL program " + mName +
+                                              " exceeds the driver's native limits and may run in software");
+    bindTarget(mGLTarget, 0);
+}
+
+void GLArbGpuProgram::unloadImpl()
+{
+    if (mProgramID)
+        deleteProgramName(mProgramID);
+}
+
+namespace {
+
+// Out of line: a target is enabled once and then stays enabled from draw to draw.
+__attribute__((noinline)) void enableThenBind(TargetState& s, GLenum target, GLuint id)
+{
+    enableTarget(s, target, true);
+    bindTarget(s, target, id);
+}
+
+// Inline in both binds: a program switch on the same target goes through here every draw,
+// and with the target already enabled it ends in the bind call itself.
+inline void enableAndBind(GLenum target, GLuint id)
+{
+    TargetState& s = targetState(target);
+    if (!s.enabledKnown || !s.enabled)
+        enableThenBind(s, target, id);
+    else
+        bindTarget(s, target, id);
+}
+
+}
+
+void GLArbGpuProgram::bindProgram()
+{
+    enableAndBind(mGLTarget, mProgramID);
+}
+
+void GLArbGpuProgram::unbindProgram()
+{
+    TargetState& s = targetState(mGLTarget);
+    bindTarget(s, mGLTarget, 0);
+    enableTarget(s, mGLTarget, false);
+}
+
+void GLArbGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
+{
+    // Same target: binding the new name is all it takes; the target stays enabled.
+    if (previous && previous->_getArbTarget() == mGLTarget)
+        enableAndBind(mGLTarget, mProgramID);
+    else
+        GLGpuProgram::bindProgramReplacing(previous);
+}
+
+void GLArbGpuProgram::buildUploadPlan(const GpuLogicalBufferStruct& floatStruct)
+{
+    mUploadPlan.clear();
+    for (const auto& kv : floatStruct.map)
+    {
+        const GpuLogicalIndexUse& use = kv.second;
+        if (use.currentSize == 0)
+            continue;
+        const GLuint reg = static_cast<GLuint>(kv.first);
+        if (!mUploadPlan.empty())
+        {
+            RegisterRun& last = mUploadPlan.back();
+            // Only whole registers join: a partial one is padded on its own.
+            if (last.floats % 4 == 0 && last.variability == use.variability &&
+                reg == last.firstRegister + last.floats / 4 && use.physicalIndex == last.physicalIndex + last.floats)
+            {
+                last.floats += use.currentSize;
+                continue;
+            }
+        }
+        mUploadPlan.push_back(RegisterRun{reg, use.physicalIndex, use.currentSize, use.variability});
+    }
+    mPlanEnd = 0;
+    mPlanWholeRegisters = true;
+    for (const RegisterRun& run : mUploadPlan)
+    {
+        mPlanEnd = std::max(mPlanEnd, run.physicalIndex + run.floats);
+        if (run.floats % 4)
+            mPlanWholeRegisters = false;
+    }
+    mPlanOneWholeRun = mUploadPlan.size() == 1 && mPlanWholeRegisters;
+    mPlanStruct = &floatStruct;
+    mPlanVersion = floatStruct.version;
+}
+
+inline void GLArbGpuProgram::uploadRun(GLenum target, const RegisterRun& run, const FloatConstantList& floats) const
+{
+    // Whole registers inside the array go straight from it; the rest is padded.
+    const size_t inArray = run.physicalIndex < floats.size() ? floats.size() - run.physicalIndex : 0;
+    const size_t whole = std::min(run.floats, inArray) / 4;
+    if (whole > 1 && GLEW_EXT_gpu_program_parameters && glProgramLocalParameters4fvEXT)
+        glProgramLocalParameters4fvEXT(target, run.firstRegister, static_cast<GLsizei>(whole),
+                                       &floats[run.physicalIndex]);
+    else
+        for (size_t k = 0; k < whole; ++k)
+            glProgramLocalParameter4fvARB(target, run.firstRegister + static_cast<GLuint>(k),
+                                          &floats[run.physicalIndex + 4 * k]);
+    float pad[4];
+    for (size_t sent = 4 * whole; sent < run.floats; sent += 4)
+        glProgramLocalParameter4fvARB(target, run.firstRegister + static_cast<GLuint>(sent / 4),
+                                      registerValues(floats, run.physicalIndex + sent, run.floats - sent, pad));
+}
+
+void GLArbGpuProgram::bindProgramParameters(const GpuProgramParametersSharedPtr& params, uint16 mask)
+{
+    // Per draw, most programs send one run of whole registers (a matrix and a few vectors
+    // of one variability): that is sent here, in one call that ends this one. Everything
+    // else (several runs, padding, a plan to work out) goes out of line.
+    const GpuProgramParameters& p = *params;
+    const GpuLogicalBufferStruct* floatStruct = p.getFloatLogicalBufferStruct().get();
+    const FloatConstantList& floats = p.getFloatConstantList();
+    if (mPlanOneWholeRun && floatStruct == mPlanStruct && floatStruct->version == mPlanVersion &&
+        floats.size() >= mPlanEnd)
+    {
+        const RegisterRun& run = mUploadPlan.front();
+        if (!(run.variability & mask))
+            return;
+        // The target follows the type as it is now, whatever set the type last.
+        const GLenum target = getGLShaderType(getType());
+        const float* values = floats.data() + run.physicalIndex;
+        const size_t registers = run.floats / 4;
+        if (registers == 1)
+            return glProgramLocalParameter4fvARB(target, run.firstRegister, values);
+        if (GLEW_EXT_gpu_program_parameters && glProgramLocalParameters4fvEXT)
+            return glProgramLocalParameters4fvEXT(target, run.firstRegister, static_cast<GLsizei>(registers), values);
+    }
+    uploadPlanned(p, mask);
+}
+
+// Out of line, so that the one-run case above needs no registers saved.
+__attribute__((noinline)) void GLArbGpuProgram::uploadPlanned(const GpuProgramParameters& params, uint16 mask)
+{
+    const GLenum target = getGLShaderType(getType());
+    const GpuLogicalBufferStruct* floatStruct = params.getFloatLogicalBufferStruct().get();
+    if (!floatStruct)
+        return;
+    if (floatStruct != mPlanStruct || floatStruct->version != mPlanVersion)
+        buildUploadPlan(*floatStruct);
+    const FloatConstantList& floats = params.getFloatConstantList();
+    if (mPlanWholeRegisters && floats.size() >= mPlanEnd)
+    {
+        // No padding or bounds work per run: every run is whole registers lying inside the array.
+        const float* data = floats.data();
+        const bool batched = GLEW_EXT_gpu_program_parameters && glProgramLocalParameters4fvEXT;
+        for (const RegisterRun& run : mUploadPlan)
+        {
+            if (!(run.variability & mask))
+                continue;
+            const size_t whole = run.floats / 4;
+            if (whole > 1 && batched)
+                glProgramLocalParameters4fvEXT(target, run.firstRegister, static_cast<GLsizei>(whole),
+                                               data + run.physicalIndex);
+            else
+                for (size_t k = 0; k < whole; ++k)
+                    glProgramLocalParameter4fvARB(target, run.firstRegister + static_cast<GLuint>(k),
+                                                  data + run.physicalIndex + 4 * k);
+        }
+        return;
+    }
+    for (const RegisterRun& run : mUploadPlan)
+        if (run.variability & mask)
+            uploadRun(target, run, floats);
+}
+
+void GLArbGpuProgram::bindProgramPassIterationParameters(const GpuProgramParametersSharedPtr& params)
+{
+    if (!params->hasPassIterationNumber())
+        return;
+    const size_t physicalIndex = params->getPassIterationNumberIndex();
+    const size_t logicalIndex = params->getFloatLogicalIndexForPhysicalIndex(physicalIndex);
+    // Set by name only: no register to send it to.
+    if (logicalIndex == GPU_INDEX_NONE)
+        return;
+    float pad[4];
+    glProgramLocalParameter4fvARB(getGLShaderType(getType()), static_cast<GLuint>(logicalIndex),
+                                  registerValues(params->getFloatConstantList(), physicalIndex, 4, pad));
+}
+
+GpuProgram* createGLArbGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle,
+                                  const String& group, bool isManual, ManualResourceLoader* loader,
+                                  GpuProgramType gptype, const String& syntaxCode)
+{
+    // The host allocator's new: a throwing constructor releases the storage itself.
+    GLArbGpuProgram* ret = new GLArbGpuProgram(creator, name, handle, group, isManual, loader);
+    ret->setType(gptype);
+    ret->setSyntaxCode(syntaxCode);
+    return ret;
+}
+
+}

@@ -1,0 +1,141 @@
+#ifndef VESK_GL_GPU_PROGRAM_H
+#define VESK_GL_GPU_PROGRAM_H
+
+#include "core/VeskGLPrerequisites.h"
+#include "VeskGpuProgram.h"
+#include "VeskVertexIndexData.h"
+
+namespace Vesk {
+
+/** The base of every low-level program the GL render system binds: what the render
+    system asks of a bound program (bind, unbind, constant upload, which vertex
+    semantics it takes as generic attributes at which index). The base does nothing in
+    GL; a syntax without its own class gets one of these. */
+class GLGpuProgram : public GpuProgram
+{
+public:
+    GLGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group,
+                 bool isManual = false, ManualResourceLoader* loader = 0);
+    ~GLGpuProgram() override;
+
+    virtual void bindProgram() {}
+    virtual void unbindProgram() {}
+    /** Takes over the stage from the program bound there: by default that one is unbound,
+        then this one bound. Kinds that share GL state may hand over directly. */
+    virtual void bindProgramReplacing(GLGpuProgram* previous);
+    /// Sends the constants whose variability meets the mask.
+    virtual void bindProgramParameters(const GpuProgramParametersSharedPtr& params, uint16 mask);
+    /// Sends the pass-iteration constant.
+    virtual void bindProgramPassIterationParameters(const GpuProgramParametersSharedPtr& params);
+    /// The generic attribute index of a semantic (and texture coordinate set).
+    virtual GLuint getAttributeIndex(VertexElementSemantic semantic, uint32 index);
+    /// Whether the semantic goes to the program as a generic attribute rather than a conventional array.
+    virtual bool isAttributeValid(VertexElementSemantic semantic, uint32 index);
+
+    GLuint getProgramID() const { return mProgramID; }
+    /// Whether what the program kind records of GL state agrees with GL (for tests; true without a record).
+    virtual bool _checkStateRecord() const { return true; }
+    /// The ARB target of an ARB assembly program, 0 for every other kind.
+    GLenum _getArbTarget() const { return mArbTarget; }
+
+    /** The fixed generic attribute of each semantic, aliasing GL's conventional arrays
+        (0 position, 2 normal, 3 colour, 4 secondary colour, 8-15 texture sets). */
+    static GLuint getFixedAttributeIndex(VertexElementSemantic semantic, uint32 index);
+
+    /** The 4 values of the register whose values start at `pos`, `remaining` of them
+        belonging to the constant: straight from the array when all 4 do and lie inside
+        it, otherwise copied into `pad` with zeros after them (a constant of 6 floats ends
+        in a half register; the array may end inside one). */
+    static const float* registerValues(const FloatConstantList& floats, size_t pos, size_t remaining, float pad[4]);
+
+protected:
+    void loadFromSource() override {}
+    void unloadImpl() override {}
+
+    /// The GL program object (ARB program name, ATI fragment shader, ...), 0 for none.
+    GLuint mProgramID;
+    /// What glEnable and the bind call take; set by the subclass.
+    GLenum mGLTarget;
+    /// A field rather than a virtual call: every program bind asks the one it replaces.
+    GLenum mArbTarget = 0;
+};
+
+/// The ARB program target of a program type: vertex, fragment, NV geometry (others: vertex).
+GLenum getGLShaderType(GpuProgramType programType);
+
+/** A program in ARB assembly (GL_ARB_vertex_program, GL_ARB_fragment_program, and the
+    NV geometry target): every assembly syntax except the nvparse and PS 1.x ones.
+    Registers are the local parameters of the program. */
+class GLArbGpuProgram : public GLGpuProgram
+{
+public:
+    GLArbGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group,
+                    bool isManual = false, ManualResourceLoader* loader = 0);
+    ~GLArbGpuProgram() override;
+
+    /// Also chooses the GL target.
+    void setType(GpuProgramType t) override;
+
+    void bindProgram() override;
+    void unbindProgram() override;
+    void bindProgramParameters(const GpuProgramParametersSharedPtr& params, uint16 mask) override;
+    void bindProgramPassIterationParameters(const GpuProgramParametersSharedPtr& params) override;
+
+    /// Another ARB program of the same target hands over without leaving the target.
+    void bindProgramReplacing(GLGpuProgram* previous) override;
+
+    GLenum getGLTarget() const { return mGLTarget; }
+
+    /** ARB programs keep a record of what they last set for each target (enabled, bound
+        name) in the current context, so that binding skips calls that change nothing.
+        The render system forgets it when it switches contexts. */
+    static void forgetTargetState();
+    bool _checkStateRecord() const override;
+
+protected:
+    void loadFromSource() override;
+    void unloadImpl() override;
+
+private:
+    /** Registers that follow each other both as registers and in the float array, with one
+        variability: one call each where the driver takes several registers at once. Worked
+        out from the register map when it changes, not on every upload. */
+    struct RegisterRun
+    {
+        GLuint firstRegister;
+        size_t physicalIndex;
+        size_t floats;  // a multiple of 4 but for a constant that ends in a partial register
+        uint16 variability;
+    };
+    void buildUploadPlan(const GpuLogicalBufferStruct& floatStruct);
+    void uploadRun(GLenum target, const RegisterRun& run, const FloatConstantList& floats) const;
+    /// Every upload but one run of whole registers with a current plan.
+    void uploadPlanned(const GpuProgramParameters& params, uint16 mask);
+
+    std::vector<RegisterRun> mUploadPlan;
+    const GpuLogicalBufferStruct* mPlanStruct = 0;
+    unsigned long mPlanVersion = 0;
+    /// The array size the plan reaches to, and whether its runs are all whole registers.
+    size_t mPlanEnd = 0;
+    bool mPlanWholeRegisters = true;
+    /// One run of whole registers: what bindProgramParameters sends without going out of line.
+    bool mPlanOneWholeRun = false;
+};
+
+/** The source line a program load failed at (1 = first, 0 = unknown): the "line N" the
+    driver's error text starts with, else the line holding the error position. */
+size_t programErrorLine(const String& source, GLint position, const String& errorText);
+/// The text of a source line (1 = first) without its line break; empty beyond the end.
+String sourceLine(const String& source, size_t lineNumber);
+/** What a failed load reports: the driver's position and text, then the offending source
+    line when the error can be placed within the source. */
+String programLoadErrorMessage(const String& name, const String& source, GLint position, const String& errorText);
+
+/// Factory of GLArbGpuProgram for the program manager.
+GpuProgram* createGLArbGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle,
+                                  const String& group, bool isManual, ManualResourceLoader* loader,
+                                  GpuProgramType gptype, const String& syntaxCode);
+
+}
+
+#endif

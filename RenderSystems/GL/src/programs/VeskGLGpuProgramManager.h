@@ -1,0 +1,51 @@
+#ifndef VESK_GL_GPU_PROGRAM_MANAGER_H
+#define VESK_GL_GPU_PROGRAM_MANAGER_H
+
+#include "core/VeskGLPrerequisites.h"
+#include "VeskGpuProgramManager.h"
+
+namespace Vesk {
+
+/** Makes the program class that serves a syntax code: creator, name, handle, group,
+    manual flag, loader, program type, syntax code. Returns a program allocated with
+    the host allocator, its type and syntax set. */
+typedef GpuProgram* (*GLProgramFactoryFunction)(ResourceManager* creator, const String& name,
+                                                 ResourceHandle handle, const String& group, bool isManual,
+                                                 ManualResourceLoader* loader, GpuProgramType gptype,
+                                                 const String& syntaxCode);
+
+/** The program manager of the GL render system: one factory per syntax code. A code
+    without a factory gets a plain GLGpuProgram, which does nothing in GL (with a warning). */
+class GLGpuProgramManager : public GpuProgramManager
+{
+public:
+    GLGpuProgramManager();
+    ~GLGpuProgramManager() override;
+
+    /// False (and the first factory stays) when the code has one already.
+    bool registerProgramFactory(const String& syntaxCode, GLProgramFactoryFunction factory);
+    void unregisterProgramFactory(const String& syntaxCode);
+    /// The syntax codes with a factory, in byte order.
+    StringVector getRegisteredSyntaxCodes() const;
+
+protected:
+    /// Needs "syntax" and "type" in the parameter list.
+    Resource* createImpl(const String& name, ResourceHandle handle, const String& group, bool isManual,
+                         ManualResourceLoader* loader, const NameValuePairList* params) override;
+    Resource* createImpl(const String& name, ResourceHandle handle, const String& group, bool isManual,
+                         ManualResourceLoader* loader, GpuProgramType gptype, const String& syntaxCode) override;
+
+private:
+    Resource* createUnserved(const String& name, ResourceHandle handle, const String& group, bool isManual,
+                             ManualResourceLoader* loader, const String& syntaxCode);
+
+    std::map<String, GLProgramFactoryFunction> mProgramMap;
+};
+
+/** Registers the factory of every syntax code the capabilities support, in the order
+    vertex, geometry, fragment, and logs the codes that got one. */
+void registerGLProgramFactories(GLGpuProgramManager& manager, const RenderSystemCapabilities& caps);
+
+}
+
+#endif
