@@ -3,15 +3,9 @@
 // Binding and unbinding of GPU programs and their parameters; the draw path and the
 // context switches reach bound programs through GLGpuProgram.
 
+#include "core/VeskGLCompilerHints.h"
 #include "programs/VeskGLGpuProgram.h"
 
-// The rare branches of the per-draw calls stay out of them, so that the common case stays
-// short and saves no registers for them.
-#if defined(__GNUC__)
-#   define VESK_GL_RARE __attribute__((noinline, cold))
-#else
-#   define VESK_GL_RARE
-#endif
 
 namespace Vesk {
 

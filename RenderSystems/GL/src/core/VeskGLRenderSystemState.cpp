@@ -2,6 +2,7 @@
 
 #include "VeskException.h"
 #include "VeskFrustum.h"
+#include "core/VeskGLCompilerHints.h"
 #include "core/VeskGLEnumMapping.h"
 #include "state/VeskGLStateCache.h"
 #include "VeskRenderTarget.h"
@@ -17,14 +18,13 @@ namespace {
 /// (the terms added in the order k = 0..3, the same in both branches).
 void modelViewGL(GLfloat out[16], const GLfloat viewGL[16], const Matrix4& world)
 {
-#if defined(__GNUC__)
-    // One four-wide multiply-add per term: the column sums map onto SIMD lanes directly.
-    typedef float Vec4 __attribute__((vector_size(16)));
-    Vec4 column[4];
+#if VESK_GL_HAS_VECTORS
+    // One four-wide multiply-add per term: each column of the product is a sum of columns.
+    GLFloat4 column[4];
     std::memcpy(column, viewGL, sizeof(column));
     for (int c = 0; c < 4; ++c)
     {
-        const Vec4 o = column[0] * world[0][c] + column[1] * world[1][c] + column[2] * world[2][c] +
+        const GLFloat4 o = column[0] * world[0][c] + column[1] * world[1][c] + column[2] * world[2][c] +
                        column[3] * world[3][c];
         std::memcpy(out + 4 * c, &o, sizeof(o));
     }

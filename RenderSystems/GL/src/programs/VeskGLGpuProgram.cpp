@@ -1,6 +1,7 @@
 #include "programs/VeskGLGpuProgram.h"
 
 #include "VeskException.h"
+#include "core/VeskGLCompilerHints.h"
 #include "VeskLogManager.h"
 #include "VeskStringConverter.h"
 
@@ -23,7 +24,7 @@ GLGpuProgram::~GLGpuProgram()
 }
 
 // Out of line: the ARB override ends in it when the stage changes hands between kinds.
-__attribute__((noinline)) void GLGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
+VESK_GL_NOINLINE void GLGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
 {
     if (previous)
         previous->unbindProgram();
@@ -299,7 +300,7 @@ void GLArbGpuProgram::unloadImpl()
 namespace {
 
 // Out of line: a target is enabled once and then stays enabled from draw to draw.
-__attribute__((noinline)) void enableThenBind(TargetState& s, GLenum target, GLuint id)
+VESK_GL_NOINLINE void enableThenBind(TargetState& s, GLenum target, GLuint id)
 {
     enableTarget(s, target, true);
     bindTarget(s, target, id);
@@ -419,7 +420,7 @@ void GLArbGpuProgram::bindProgramParameters(const GpuProgramParametersSharedPtr&
 }
 
 // Out of line, so that the one-run case above needs no registers saved.
-__attribute__((noinline)) void GLArbGpuProgram::uploadPlanned(const GpuProgramParameters& params, uint16 mask)
+VESK_GL_NOINLINE void GLArbGpuProgram::uploadPlanned(const GpuProgramParameters& params, uint16 mask)
 {
     const GLenum target = getGLShaderType(getType());
     const GpuLogicalBufferStruct* floatStruct = params.getFloatLogicalBufferStruct().get();

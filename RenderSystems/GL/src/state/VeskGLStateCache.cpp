@@ -1057,7 +1057,7 @@ void GLStateCache::sendDisableClientArrays()
     if (mCheck)
     {
         for (uint64 left = todo; left; left &= left - 1)
-            sendClientArray(static_cast<unsigned>(__builtin_ctzll(left)), false);
+            sendClientArray(lowestBit(left), false);
         return;
     }
     switchClientArrays(todo, false);
@@ -1069,7 +1069,7 @@ void GLStateCache::sendEnableClientArrays(uint64 arrays)
     if (mCheck)
     {
         for (uint64 left = arrays; left; left &= left - 1)
-            sendClientArray(static_cast<unsigned>(__builtin_ctzll(left)), true);
+            sendClientArray(lowestBit(left), true);
         return;
     }
     switchClientArrays(arrays & ~rec().arraysOn, true);
@@ -1080,13 +1080,13 @@ void GLStateCache::sendOtherClientArrays(uint64 arrays, bool on)
     constexpr uint64 texCoords = ((uint64(1) << ARRAY_ATTRIB0) - 1) & ~kCommonArrays;
     for (uint64 left = arrays & texCoords; left; left &= left - 1)
     {
-        clientActiveTexture(static_cast<size_t>(__builtin_ctzll(left) - ARRAY_TEXCOORD0));
+        clientActiveTexture(static_cast<size_t>(lowestBit(left) - ARRAY_TEXCOORD0));
         on ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     // Requires GL_ARB_vertex_program or GL 2.0.
     for (uint64 left = arrays >> ARRAY_ATTRIB0; left; left &= left - 1)
     {
-        const GLuint index = static_cast<GLuint>(__builtin_ctzll(left));
+        const GLuint index = static_cast<GLuint>(lowestBit(left));
         on ? glEnableVertexAttribArrayARB(index) : glDisableVertexAttribArrayARB(index);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "core/VeskGLPrerequisites.h"
 #include "core/VeskGLCapabilities.h"
+#include "core/VeskGLCompilerHints.h"
 #include "VeskSingleton.h"
 
 #include <array>
@@ -190,19 +191,6 @@ public:
         ++mCallsSent;
         std::memcpy(c.value.data(), m, sizeof(Matrix));
         c.known = true;
-    }
-    /// Whether two 4x4 float matrices hold the same bits (four 16-byte compares, no call).
-    static bool sameMatrixBits(const GLfloat* a, const GLfloat* b)
-    {
-#if defined(__GNUC__)
-        typedef long long Chunk __attribute__((vector_size(16), aligned(1), may_alias));
-        const Chunk* x = reinterpret_cast<const Chunk*>(a);
-        const Chunk* y = reinterpret_cast<const Chunk*>(b);
-        const Chunk d = (x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]);
-        return (d[0] | d[1]) == 0;
-#else
-        return std::memcmp(a, b, 16 * sizeof(GLfloat)) == 0;
-#endif
     }
     /// The current colour and secondary colour (inline: every draw resets them).
     void color(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
@@ -516,7 +504,7 @@ private:
         }
         if (arrays & ~kCommonArrays)
             sendOtherClientArrays(arrays & ~kCommonArrays, on);
-        mCallsSent += static_cast<unsigned long>(__builtin_popcountll(arrays));
+        mCallsSent += bitCount(arrays);
         mRecord->arraysKnown |= arrays;
         if (on)
             mRecord->arraysOn |= arrays;

@@ -1,17 +1,11 @@
 #include "programs/glsl/VeskGLSLGpuProgram.h"
 
 #include "VeskException.h"
+#include "core/VeskGLCompilerHints.h"
 #include "programs/glsl/VeskGLSLLinkProgram.h"
 #include "programs/glsl/VeskGLSLLinkProgramManager.h"
 #include "programs/glsl/VeskGLSLProgram.h"
 
-// The rare branches of the per-draw calls stay out of them, so that the common case stays
-// short and saves no registers for them.
-#if defined(__GNUC__)
-#   define VESK_GLSL_RARE __attribute__((noinline, cold))
-#else
-#   define VESK_GLSL_RARE
-#endif
 
 namespace Vesk {
 
@@ -57,7 +51,7 @@ void GLSLGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
         mManager.setActiveShader(mType, this);
 }
 
-VESK_GLSL_RARE void GLSLGpuProgram::replaceOtherProgram(GLGpuProgram* previous)
+VESK_GL_RARE void GLSLGpuProgram::replaceOtherProgram(GLGpuProgram* previous)
 {
     previous->unbindProgram();
     mManager.setActiveShader(mType, this);
