@@ -14,6 +14,10 @@ enum GpuProgramType
     GPT_FRAGMENT_PROGRAM = 1,
     GPT_GEOMETRY_PROGRAM = 2
 };
+/// How many stages there are: tables of per-stage state are indexed by GpuProgramType.
+static const size_t GPU_PROGRAM_STAGE_COUNT = 3;
+/// Whether a value names a stage (a type read from outside may not).
+inline bool isProgramStage(GpuProgramType gptype) { return static_cast<unsigned>(gptype) < GPU_PROGRAM_STAGE_COUNT; }
 
 class GpuProgram;
 typedef std::shared_ptr<GpuProgram> GpuProgramPtr;

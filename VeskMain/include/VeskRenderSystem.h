@@ -310,10 +310,7 @@ public:
     virtual void unbindGpuProgram(GpuProgramType gptype) { noteProgramBound(gptype, false); }
     virtual bool isGpuProgramBound(GpuProgramType gptype)
     {
-        return gptype == GPT_VERTEX_PROGRAM     ? mVertexProgramBound
-               : gptype == GPT_GEOMETRY_PROGRAM ? mGeometryProgramBound
-               : gptype == GPT_FRAGMENT_PROGRAM ? mFragmentProgramBound
-                                                : false;
+        return isProgramStage(gptype) && mProgramBound[gptype];
     }
     /** Sends a parameter set to the stage's bound program: the constants whose variability
         meets the mask. With the global bit set the shared parameter sets are copied in first. */
@@ -334,23 +331,17 @@ protected:
     /// since they are given in other coordinates with and without a vertex program.
     void noteProgramBound(GpuProgramType gptype, bool bound)
     {
-        switch (gptype)
-        {
-        case GPT_VERTEX_PROGRAM:
-            if (mVertexProgramBound != bound && !mClipPlanes.empty())
-                mClipPlanesDirty = true;
-            mVertexProgramBound = bound;
-            break;
-        case GPT_GEOMETRY_PROGRAM: mGeometryProgramBound = bound; break;
-        case GPT_FRAGMENT_PROGRAM: mFragmentProgramBound = bound; break;
-        }
+        if (!isProgramStage(gptype))
+            return;
+        if (gptype == GPT_VERTEX_PROGRAM && mProgramBound[gptype] != bound && !mClipPlanes.empty())
+            mClipPlanesDirty = true;
+        mProgramBound[gptype] = bound;
     }
-    /// The active parameter set of a stage (the slot itself).
+    /// The active parameter set of a stage (the slot itself); a value that names no stage
+    /// gets the vertex stage's.
     GpuProgramParametersSharedPtr& activeParametersSlot(GpuProgramType gptype)
     {
-        return gptype == GPT_GEOMETRY_PROGRAM   ? mActiveGeometryGpuProgramParameters
-               : gptype == GPT_FRAGMENT_PROGRAM ? mActiveFragmentGpuProgramParameters
-                                                : mActiveVertexGpuProgramParameters;
+        return mActiveGpuProgramParameters[isProgramStage(gptype) ? gptype : GPT_VERTEX_PROGRAM];
     }
 
     virtual void fireEvent(const String& name, const NameValuePairList* params = 0);
@@ -383,12 +374,10 @@ protected:
     ColourValue mManualBlendColours[16][2];
     bool mTexProjRelative;
     Vector3 mTexProjRelativeOrigin;
-    bool mVertexProgramBound;
-    bool mGeometryProgramBound;
-    bool mFragmentProgramBound;
-    GpuProgramParametersSharedPtr mActiveVertexGpuProgramParameters;
-    GpuProgramParametersSharedPtr mActiveGeometryGpuProgramParameters;
-    GpuProgramParametersSharedPtr mActiveFragmentGpuProgramParameters;
+    /// Per stage, indexed by GpuProgramType: whether a program is bound, and the parameter
+    /// set last sent for it.
+    bool mProgramBound[GPU_PROGRAM_STAGE_COUNT];
+    GpuProgramParametersSharedPtr mActiveGpuProgramParameters[GPU_PROGRAM_STAGE_COUNT];
     bool mDerivedDepthBias;
     float mDerivedDepthBiasBase;
     float mDerivedDepthBiasMultiplier;

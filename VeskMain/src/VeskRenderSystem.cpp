@@ -19,9 +19,8 @@ RenderSystem::RenderSystem()
       mCurrentCapabilities(0), mUseCustomCapabilities(false), mVSync(false), mClipPlanesDirty(true),
       mCullingMode(CULL_CLOCKWISE), mInvertVertexWinding(false), mCurrentPassIterationCount(0),
       mCurrentPassIterationNum(0), mPassIterationsLeft(0), mFaceCount(0), mVertexCount(0), mBatchCount(0),
-      mDisabledTexUnitsFrom(0), mTexProjRelative(false), mVertexProgramBound(false),
-      mGeometryProgramBound(false), mFragmentProgramBound(false), mDerivedDepthBias(false), mDerivedDepthBiasBase(0),
-      mDerivedDepthBiasMultiplier(0), mDerivedDepthBiasSlopeScale(0)
+      mDisabledTexUnitsFrom(0), mTexProjRelative(false), mProgramBound(), mDerivedDepthBias(false),
+      mDerivedDepthBiasBase(0), mDerivedDepthBiasMultiplier(0), mDerivedDepthBiasSlopeScale(0)
 {
 }
 
@@ -79,10 +78,11 @@ void RenderSystem::shutdown()
         delete t;
 
     // Programs belong to the device that is going away.
-    mVertexProgramBound = mGeometryProgramBound = mFragmentProgramBound = false;
-    mActiveVertexGpuProgramParameters.reset();
-    mActiveGeometryGpuProgramParameters.reset();
-    mActiveFragmentGpuProgramParameters.reset();
+    for (size_t stage = 0; stage < GPU_PROGRAM_STAGE_COUNT; ++stage)
+    {
+        mProgramBound[stage] = false;
+        mActiveGpuProgramParameters[stage].reset();
+    }
 
     // Detected capabilities belong to the bring-up that made them; custom ones to the application.
     if (!mUseCustomCapabilities)

@@ -224,15 +224,7 @@ private:
     void setMinFilter(size_t unit, GLenum target);
     void setGLLightPositionDirection(Light* light, GLenum lightIndex);
 
-    /** Where a stage keeps its bound program and its active parameter set, by program type:
-        one look at the type per upload. */
-    struct ProgramStage
-    {
-        GLGpuProgram* GLRenderSystem::*program;
-        GpuProgramParametersSharedPtr RenderSystem::*active;
-    };
-    static const ProgramStage msProgramStages[3];
-    /// Parameters with shared sets to copy in first: out of line, so the common case saves no registers for it.
+    /// Parameters with shared sets to copy in first: rare, most sets have none.
     void bindGpuProgramParametersWithShared(GLGpuProgram* bound, GpuProgramType gptype,
                                             const GpuProgramParametersSharedPtr& params, uint16 mask);
 
@@ -264,9 +256,9 @@ private:
     GLGpuProgramManager* mGpuProgramManager;
     GLSLProgramFactory* mGLSLProgramFactory;
     ushort mCurrentLights;
-    GLGpuProgram* mCurrentVertexProgram;
-    GLGpuProgram* mCurrentFragmentProgram;
-    GLGpuProgram* mCurrentGeometryProgram;
+    /// The bound program of each stage, indexed by GpuProgramType (beside the host's
+    /// flag and active parameter set of the stage).
+    GLGpuProgram* mBoundPrograms[GPU_PROGRAM_STAGE_COUNT];
     GLContext* mMainContext;
     GLContext* mCurrentContext;
     std::list<GLContext*> mBackgroundContexts;

@@ -133,6 +133,8 @@ void GLRenderSystem::_render(const RenderOperation& op)
     // The arrays this draw reads, enabled together once they all point at their data.
     uint64 arrays = 0;
 
+    // Generic attributes go to the vertex program's indices (it cannot change during the draw).
+    GLGpuProgram* const vertexProgram = mBoundPrograms[GPT_VERTEX_PROGRAM];
     const VertexBufferBinding* binding = op.vertexData->vertexBufferBinding;
     const size_t vertexStart = op.vertexData->vertexStart;
     // Elements of one source usually follow each other: look its buffer up once.
@@ -172,9 +174,9 @@ void GLRenderSystem::_render(const RenderOperation& op)
         const GLenum glType = GLHardwareBufferManagerBase::getGLType(type);
         const GLint typeCount = VertexElement::getTypeCount(type);
 
-        if (mCurrentVertexProgram && mCurrentVertexProgram->isAttributeValid(sem, elem.getIndex()))
+        if (vertexProgram && vertexProgram->isAttributeValid(sem, elem.getIndex()))
         {
-            const unsigned array = GLStateCache::ARRAY_ATTRIB0 + mCurrentVertexProgram->getAttributeIndex(sem, elem.getIndex());
+            const unsigned array = GLStateCache::ARRAY_ATTRIB0 + vertexProgram->getAttributeIndex(sem, elem.getIndex());
             const bool colour = type == VET_COLOUR || type == VET_COLOUR_ARGB || type == VET_COLOUR_ABGR;
             cache.arrayPointer(array, colour ? 4 : typeCount, glType, colour, stride, pointer);
             if (array < GLStateCache::ARRAY_COUNT)
@@ -206,7 +208,7 @@ void GLRenderSystem::_render(const RenderOperation& op)
             }
             break;
         case VES_TEXTURE_COORDINATES:
-            if (mCurrentVertexProgram)
+            if (vertexProgram)
             {
                 // A vertex program reads set n from unit n.
                 const size_t set = elem.getIndex();
@@ -241,7 +243,8 @@ void GLRenderSystem::_render(const RenderOperation& op)
     // The client unit goes back to 0 after the draw (it does not take part in it).
 
     const bool useAdjacency =
-        mGeometryProgramBound && mCurrentGeometryProgram && mCurrentGeometryProgram->isAdjacencyInfoRequired();
+        mProgramBound[GPT_GEOMETRY_PROGRAM] && mBoundPrograms[GPT_GEOMETRY_PROGRAM] &&
+        mBoundPrograms[GPT_GEOMETRY_PROGRAM]->isAdjacencyInfoRequired();
     GLint primType;
     switch (op.operationType)
     {

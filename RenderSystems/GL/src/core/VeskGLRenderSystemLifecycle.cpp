@@ -95,7 +95,8 @@ void GLRenderSystem::shutdown()
     // Managers in their order. The render textures went with the host's shutdown, so the
     // manager's PBuffers are unused now. The bound programs go with the program manager,
     // what was recorded of them with the contexts.
-    mCurrentVertexProgram = mCurrentFragmentProgram = mCurrentGeometryProgram = 0;
+    for (GLGpuProgram*& bound : mBoundPrograms)
+        bound = 0;
     GLArbGpuProgram::forgetTargetState();
     if (mGLSLProgramFactory)
     {
@@ -380,12 +381,9 @@ void GLRenderSystem::_oneTimeContextInitialization()
 void GLRenderSystem::_switchContext(GLContext* context)
 {
     // Programs are bound per context: take them off the old one, put them on the new one.
-    if (mCurrentVertexProgram)
-        mCurrentVertexProgram->unbindProgram();
-    if (mCurrentGeometryProgram)
-        mCurrentGeometryProgram->unbindProgram();
-    if (mCurrentFragmentProgram)
-        mCurrentFragmentProgram->unbindProgram();
+    for (GLGpuProgram* bound : mBoundPrograms)
+        if (bound)
+            bound->unbindProgram();
 
     for (ushort i = 0; i < mCurrentLights; ++i)
     {
@@ -414,12 +412,9 @@ void GLRenderSystem::_switchContext(GLContext* context)
     GLArbGpuProgram::forgetTargetState();
     if (GLSLLinkProgramManager* glsl = GLSLLinkProgramManager::getSingletonPtr())
         glsl->_forgetCurrentProgram();
-    if (mCurrentVertexProgram)
-        mCurrentVertexProgram->bindProgram();
-    if (mCurrentGeometryProgram)
-        mCurrentGeometryProgram->bindProgram();
-    if (mCurrentFragmentProgram)
-        mCurrentFragmentProgram->bindProgram();
+    for (GLGpuProgram* bound : mBoundPrograms)
+        if (bound)
+            bound->bindProgram();
 
     // Write masks are per context: the new one must match what the host last set.
     mStateCache->depthMask(mDepthWrite);
