@@ -9,6 +9,7 @@
 #include "VeskException.h"
 
 #include "programs/nvparse/VeskGLGpuNvparseProgram.h"
+#include "core/VeskGLRenderSystem.h"
 #include "programs/VeskGLGpuProgramManager.h"
 #include "VeskGpuProgramManager.h"
 #include "VeskGpuProgramParams.h"
@@ -196,6 +197,8 @@ protected:
     {
         std::unique_ptr<GLGpuNvparseProgram> p(static_cast<GLGpuNvparseProgram*>(
             createGLGpuNvparseProgram(0, name, 1, "General", false, 0, GPT_FRAGMENT_PROGRAM, "fp20")));
+        // Made outside the program manager: it binds through the render system's record.
+        p->_setStateCache(&static_cast<GLRenderSystem*>(sEngine->rs)->_getStateCache());
         p->setSource(source);
         return p;
     }

@@ -114,14 +114,12 @@ size_t GLRenderSystem::_getActiveTextureUnit() const { return mStateCache->getAc
 
 void GLRenderSystem::forgetGLState()
 {
+    // The record holds every kind of state the render system follows per context,
+    // program bindings included.
     mStateCache->forget();
-    // The GLSL program in use and what its uniforms were given are recorded by the
-    // link-program manager.
+    // Uniform values are state of each program object, recorded by its link program.
     if (mGLSLProgramFactory)
-    {
-        mGLSLProgramFactory->getLinkProgramManager()->_forgetCurrentProgram();
         mGLSLProgramFactory->getLinkProgramManager()->_forgetUniformValues();
-    }
 }
 
 }

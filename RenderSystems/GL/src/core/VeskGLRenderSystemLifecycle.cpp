@@ -94,10 +94,9 @@ void GLRenderSystem::shutdown()
 
     // Managers in their order. The render textures went with the host's shutdown, so the
     // manager's PBuffers are unused now. The bound programs go with the program manager,
-    // what was recorded of them with the contexts.
+    // what was recorded of them with the contexts' records.
     for (GLGpuProgram*& bound : mBoundPrograms)
         bound = 0;
-    GLArbGpuProgram::forgetTargetState();
     if (mGLSLProgramFactory)
     {
         // The host unloads the GLSL programs first: their code lives in this module.
@@ -299,12 +298,12 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     else
         mHardwareBufferManager = new GLDefaultHardwareBufferManager();
 
-    mGpuProgramManager = new GLGpuProgramManager();
+    mGpuProgramManager = new GLGpuProgramManager(mStateCache);
     registerGLProgramFactories(*mGpuProgramManager, *caps);
 
     if (caps->isShaderProfileSupported("glsl"))
     {
-        mGLSLProgramFactory = new GLSLProgramFactory();
+        mGLSLProgramFactory = new GLSLProgramFactory(*mStateCache);
         HighLevelGpuProgramManager::getSingleton().addFactory(mGLSLProgramFactory);
         log.logMessage("GLSL support detected");
     }
@@ -408,10 +407,7 @@ void GLRenderSystem::_switchContext(GLContext* context)
         mCurrentContext->setInitialized();
     }
 
-    // What was recorded of the program targets belongs to the old context.
-    GLArbGpuProgram::forgetTargetState();
-    if (GLSLLinkProgramManager* glsl = GLSLLinkProgramManager::getSingletonPtr())
-        glsl->_forgetCurrentProgram();
+    // The new context's record says which programs it has bound and enabled.
     for (GLGpuProgram* bound : mBoundPrograms)
         if (bound)
             bound->bindProgram();

@@ -1,4 +1,5 @@
 #include "programs/VeskGLGpuProgram.h"
+#include "programs/VeskGLGpuProgramManager.h"
 
 #include "VeskException.h"
 #include "core/VeskGLCompilerHints.h"
@@ -11,7 +12,8 @@ namespace Vesk {
 
 GLGpuProgram::GLGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group,
                            bool isManual, ManualResourceLoader* loader)
-    : GpuProgram(creator, name, handle, group, isManual, loader), mProgramID(0), mGLTarget(0)
+    : GpuProgram(creator, name, handle, group, isManual, loader), mProgramID(0), mGLTarget(0),
+      mState(GLGpuProgramManager::stateCacheOf(creator))
 {
     if (createParamDictionary("GLGpuProgram"))
         setupBaseParamDictionary();
@@ -98,89 +100,17 @@ GLenum getGLShaderType(GpuProgramType programType)
     }
 }
 
-namespace {
-
-/// What was last set for one ARB target in the current context; unknown parts are set next time.
-struct TargetState
+bool GLGpuProgram::_checkStateRecord() const
 {
-    bool enabledKnown = false;
-    bool enabled = false;
-    bool boundKnown = false;
-    GLuint bound = 0;
-};
-TargetState gTargets[3];
-
-TargetState& targetState(GLenum target)
-{
-    switch (target)
+    if (!mState)
+        return true;
+    try
     {
-    case GL_FRAGMENT_PROGRAM_ARB: return gTargets[1];
-    case GL_GEOMETRY_PROGRAM_NV: return gTargets[2];
-    default: return gTargets[0];
+        mState->checkProgramState();
     }
-}
-
-// The record is looked up once per bind: enabling and binding share it.
-inline void enableTarget(TargetState& s, GLenum target, bool enable)
-{
-    if (s.enabledKnown && s.enabled == enable)
-        return;
-    if (enable)
-        glEnable(target);
-    else
-        glDisable(target);
-    s.enabled = enable;
-    s.enabledKnown = true;
-}
-
-// The record is written before the call, so that the call can end the caller.
-inline void bindTarget(TargetState& s, GLenum target, GLuint id)
-{
-    if (s.boundKnown && s.bound == id)
-        return;
-    s.bound = id;
-    s.boundKnown = true;
-    glBindProgramARB(target, id);
-}
-
-void bindTarget(GLenum target, GLuint id)
-{
-    bindTarget(targetState(target), target, id);
-}
-
-/// Deletes a program name; a target it was bound to is bound to nothing now.
-void deleteProgramName(GLuint& id)
-{
-    glDeleteProgramsARB(1, &id);
-    for (TargetState& s : gTargets)
-        if (s.boundKnown && s.bound == id)
-            s.bound = 0;
-    id = 0;
-}
-
-}
-
-void GLArbGpuProgram::forgetTargetState()
-{
-    for (TargetState& s : gTargets)
-        s = TargetState();
-}
-
-bool GLArbGpuProgram::_checkStateRecord() const
-{
-    const GLenum targets[3] = {GL_VERTEX_PROGRAM_ARB, GL_FRAGMENT_PROGRAM_ARB, GL_GEOMETRY_PROGRAM_NV};
-    for (int i = 0; i < 3; ++i)
+    catch (const InternalErrorException&)
     {
-        // Drivers without the geometry target have nothing to compare.
-        if (targets[i] == GL_GEOMETRY_PROGRAM_NV && !GLEW_NV_gpu_program4)
-            continue;
-        const TargetState& s = gTargets[i];
-        if (s.enabledKnown && (glIsEnabled(targets[i]) == GL_TRUE) != s.enabled)
-            return false;
-        GLint bound = 0;
-        glGetProgramivARB(targets[i], GL_PROGRAM_BINDING_ARB, &bound);
-        if (s.boundKnown && static_cast<GLuint>(bound) != s.bound)
-            return false;
+        return false;
     }
     return true;
 }
@@ -193,12 +123,20 @@ GLArbGpuProgram::GLArbGpuProgram(ResourceManager* creator, const String& name, R
     glGenProgramsARB(1, &mProgramID);
 }
 
+void GLArbGpuProgram::deleteProgramName()
+{
+    glDeleteProgramsARB(1, &mProgramID);
+    if (mState)
+        mState->arbProgramDeleted(mProgramID);
+    mProgramID = 0;
+}
+
 GLArbGpuProgram::~GLArbGpuProgram()
 {
     unload();
     // A program never loaded still owns the name its constructor generated.
     if (mProgramID)
-        deleteProgramName(mProgramID);
+        deleteProgramName();
 }
 
 void GLArbGpuProgram::setType(GpuProgramType t)
@@ -206,6 +144,7 @@ void GLArbGpuProgram::setType(GpuProgramType t)
     GpuProgram::setType(t);
     mGLTarget = getGLShaderType(t);
     mArbTarget = mGLTarget;
+    mTargetSlot = GLStateCache::arbTargetOf(mGLTarget);
 }
 
 size_t programErrorLine(const String& source, GLint position, const String& errorText)
@@ -267,7 +206,7 @@ void GLArbGpuProgram::loadFromSource()
     if (!mProgramID)
         glGenProgramsARB(1, &mProgramID);
 
-    bindTarget(mGLTarget, mProgramID);
+    mState->bindArbProgram(mTargetSlot, mGLTarget, mProgramID);
     glProgramStringARB(mGLTarget, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(mSource.length()),
                        mSource.c_str());
 
@@ -279,7 +218,7 @@ void GLArbGpuProgram::loadFromSource()
         const String message = programLoadErrorMessage(mName, mSource, errPos,
                                                        glErr ? reinterpret_cast<const char*>(glErr) : "");
         // Nothing of the failed load stays bound.
-        bindTarget(mGLTarget, 0);
+        mState->bindArbProgram(mTargetSlot, mGLTarget, 0);
         VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, message, mName);
     }
     // Loaded, but maybe not for the hardware: such a program may run in software or not at all.
@@ -288,54 +227,30 @@ void GLArbGpuProgram::loadFromSource()
     if (!underNativeLimits)
         LogManager::getSingleton().logMessage("Warning: GL program " + mName +
                                               " exceeds the driver's native limits and may run in software");
-    bindTarget(mGLTarget, 0);
+    mState->bindArbProgram(mTargetSlot, mGLTarget, 0);
 }
 
 void GLArbGpuProgram::unloadImpl()
 {
     if (mProgramID)
-        deleteProgramName(mProgramID);
-}
-
-namespace {
-
-// Out of line: a target is enabled once and then stays enabled from draw to draw.
-VESK_GL_NOINLINE void enableThenBind(TargetState& s, GLenum target, GLuint id)
-{
-    enableTarget(s, target, true);
-    bindTarget(s, target, id);
-}
-
-// Inline in both binds: a program switch on the same target goes through here every draw,
-// and with the target already enabled it ends in the bind call itself.
-inline void enableAndBind(GLenum target, GLuint id)
-{
-    TargetState& s = targetState(target);
-    if (!s.enabledKnown || !s.enabled)
-        enableThenBind(s, target, id);
-    else
-        bindTarget(s, target, id);
-}
-
+        deleteProgramName();
 }
 
 void GLArbGpuProgram::bindProgram()
 {
-    enableAndBind(mGLTarget, mProgramID);
+    mState->useArbProgram(mTargetSlot, mGLTarget, mProgramID);
 }
 
 void GLArbGpuProgram::unbindProgram()
 {
-    TargetState& s = targetState(mGLTarget);
-    bindTarget(s, mGLTarget, 0);
-    enableTarget(s, mGLTarget, false);
+    mState->releaseArbTarget(mTargetSlot, mGLTarget);
 }
 
 void GLArbGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
 {
     // Same target: binding the new name is all it takes; the target stays enabled.
     if (previous && previous->_getArbTarget() == mGLTarget)
-        enableAndBind(mGLTarget, mProgramID);
+        mState->useArbProgram(mTargetSlot, mGLTarget, mProgramID);
     else
         GLGpuProgram::bindProgramReplacing(previous);
 }

@@ -2,6 +2,7 @@
 #define VESK_GL_GPU_PROGRAM_H
 
 #include "core/VeskGLPrerequisites.h"
+#include "state/VeskGLStateCache.h"
 #include "VeskGpuProgram.h"
 #include "VeskVertexIndexData.h"
 
@@ -33,8 +34,10 @@ public:
     virtual bool isAttributeValid(VertexElementSemantic semantic, uint32 index);
 
     GLuint getProgramID() const { return mProgramID; }
-    /// Whether what the program kind records of GL state agrees with GL (for tests; true without a record).
-    virtual bool _checkStateRecord() const { return true; }
+    /// Whether the state record's program bindings agree with GL (for tests; true without a record).
+    bool _checkStateRecord() const;
+    /// For programs made outside a GL program manager (tests): the record to bind through.
+    void _setStateCache(GLStateCache* state) { mState = state; }
     /// The ARB target of an ARB assembly program, 0 for every other kind.
     GLenum _getArbTarget() const { return mArbTarget; }
 
@@ -58,6 +61,10 @@ protected:
     GLenum mGLTarget;
     /// A field rather than a virtual call: every program bind asks the one it replaces.
     GLenum mArbTarget = 0;
+    /** The state record of the render system whose program manager made the program:
+        every enable and binding of a program goes through it. Null for programs made by
+        another manager (they have nothing to bind). */
+    GLStateCache* mState;
 };
 
 /// The ARB program target of a program type: vertex, fragment, NV geometry (others: vertex).
@@ -86,17 +93,14 @@ public:
 
     GLenum getGLTarget() const { return mGLTarget; }
 
-    /** ARB programs keep a record of what they last set for each target (enabled, bound
-        name) in the current context, so that binding skips calls that change nothing.
-        The render system forgets it when it switches contexts. */
-    static void forgetTargetState();
-    bool _checkStateRecord() const override;
 
 protected:
     void loadFromSource() override;
     void unloadImpl() override;
 
 private:
+    /// The record's slot of the target, found once when the type is set.
+    GLStateCache::ArbTarget mTargetSlot = GLStateCache::ARB_VERTEX;
     /** Registers that follow each other both as registers and in the float array, with one
         variability: one call each where the driver takes several registers at once. Worked
         out from the register map when it changes, not on every upload. */
@@ -107,6 +111,8 @@ private:
         size_t floats;  // a multiple of 4 but for a constant that ends in a partial register
         uint16 variability;
     };
+    /// Deletes the program name and tells the record, so that no target keeps it as bound.
+    void deleteProgramName();
     void buildUploadPlan(const GpuLogicalBufferStruct& floatStruct);
     void uploadRun(GLenum target, const RegisterRun& run, const FloatConstantList& floats) const;
     /// Every upload but one run of whole registers with a current plan.

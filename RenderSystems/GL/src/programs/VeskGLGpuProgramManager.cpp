@@ -11,9 +11,15 @@
 
 namespace Vesk {
 
-GLGpuProgramManager::GLGpuProgramManager()
+GLGpuProgramManager::GLGpuProgramManager(GLStateCache* state) : mState(state)
 {
     ResourceGroupManager::getSingleton()._registerResourceManager(mResourceType, this);
+}
+
+GLStateCache* GLGpuProgramManager::stateCacheOf(ResourceManager* creator)
+{
+    const GLGpuProgramManager* gl = dynamic_cast<const GLGpuProgramManager*>(creator);
+    return gl ? gl->mState : 0;
 }
 
 GLGpuProgramManager::~GLGpuProgramManager()

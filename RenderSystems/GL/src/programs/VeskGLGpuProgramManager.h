@@ -6,6 +6,8 @@
 
 namespace Vesk {
 
+class GLStateCache;
+
 /** Makes the program class that serves a syntax code: creator, name, handle, group,
     manual flag, loader, program type, syntax code. Returns a program allocated with
     the host allocator, its type and syntax set. */
@@ -19,8 +21,12 @@ typedef GpuProgram* (*GLProgramFactoryFunction)(ResourceManager* creator, const 
 class GLGpuProgramManager : public GpuProgramManager
 {
 public:
-    GLGpuProgramManager();
+    /// `state`: the render system's state record, handed to the programs the manager makes.
+    explicit GLGpuProgramManager(GLStateCache* state = 0);
     ~GLGpuProgramManager() override;
+    GLStateCache* getStateCache() const { return mState; }
+    /// The state record of a program's creator: null unless it is a GL program manager.
+    static GLStateCache* stateCacheOf(ResourceManager* creator);
 
     /// False (and the first factory stays) when the code has one already.
     bool registerProgramFactory(const String& syntaxCode, GLProgramFactoryFunction factory);
@@ -40,6 +46,7 @@ private:
                              ManualResourceLoader* loader, const String& syntaxCode);
 
     std::map<String, GLProgramFactoryFunction> mProgramMap;
+    GLStateCache* mState;
 };
 
 /** Registers the factory of every syntax code the capabilities support, in the order

@@ -365,6 +365,70 @@ public:
         c.known = true;
     }
 
+    // ---- programs ----
+    /// The ARB assembly targets the record follows, in this order.
+    enum ArbTarget
+    {
+        ARB_VERTEX,
+        ARB_FRAGMENT,
+        ARB_GEOMETRY,  // GL_GEOMETRY_PROGRAM_NV
+        ARB_TARGET_COUNT
+    };
+    static ArbTarget arbTargetOf(GLenum target)
+    {
+        return target == GL_FRAGMENT_PROGRAM_ARB   ? ARB_FRAGMENT
+               : target == GL_GEOMETRY_PROGRAM_NV ? ARB_GEOMETRY
+                                                  : ARB_VERTEX;
+    }
+    /** Enables an ARB target and binds a program to it. Inline: a program switch on a
+        target that stays enabled, the common case from draw to draw, is the bind alone. */
+    void useArbProgram(ArbTarget t, GLenum target, GLuint name)
+    {
+        ArbTargetState& s = mRecord->programs.arb[t];
+        if (mCheck || !s.enabled.known || !s.enabled.value)
+            return sendUseArbProgram(t, target, name);
+        if (s.bound.known && s.bound.value == name)
+            return;
+        // Requires GL_ARB_vertex_program or GL_ARB_fragment_program (GL_NV_gpu_program4 for geometry).
+        glBindProgramARB(target, name);
+        ++mCallsSent;
+        s.bound.value = name;
+        s.bound.known = true;
+    }
+    /// Binds a program to an ARB target without enabling it (loading and uploads).
+    void bindArbProgram(ArbTarget t, GLenum target, GLuint name);
+    /// Binds nothing to an ARB target and disables it.
+    void releaseArbTarget(ArbTarget t, GLenum target);
+    /// An ARB program name was deleted: targets it was bound to have nothing bound now.
+    void arbProgramDeleted(GLuint name);
+    /// Makes a GLSL program object current (0: none). Inline: every draw asks for its program.
+    void useGLSLProgram(GLhandleARB handle)
+    {
+        const Cached<GLhandleARB>& c = mRecord->programs.glsl;
+        if (!mCheck && c.known && c.value == handle)
+            return;
+        sendUseGLSLProgram(handle);
+    }
+    /** A GLSL program object is about to be deleted: the current context stops using it
+        (a program deleted while in use would live on until another is made current), and
+        no other context's record takes it as the current one any more.*/
+    void glslProgramDeleting(GLhandleARB handle);
+    /// Enables or disables GL_FRAGMENT_SHADER_ATI, and binds an ATI fragment shader.
+    void setATIFragmentShaderEnabled(bool on);
+    void bindATIFragmentShader(GLuint name);
+    void atiFragmentShaderDeleted(GLuint name);
+    /// The register combiners, texture shaders and per-stage constants of an nvparse program, together.
+    void setNVCombinersEnabled(bool on);
+    /// Reads the program state back from GL and raises naming what differs from the record.
+    void checkProgramState();
+
+    /** For the plug-in's own draws (texture-to-texture blits): no program of any kind
+        takes part while the scope lasts. It takes every kind the driver has off through
+        the record and, when it ends, puts back what the record knew was on and forgets
+        what it did not know, so that the record stays true either way. Bindings stay as
+        they are: only enables and the GLSL program in use change. */
+    class NoProgramsScope;
+
 private:
     template <typename T> struct Cached
     {
@@ -429,6 +493,20 @@ private:
                    pointer == o.pointer && normalised == o.normalised;
         }
     };
+    /// Program enables and bindings: what each kind of program binding last set in GL.
+    struct ArbTargetState
+    {
+        Cached<bool> enabled;
+        Cached<GLuint> bound;
+    };
+    struct Programs
+    {
+        ArbTargetState arb[ARB_TARGET_COUNT];
+        Cached<GLhandleARB> glsl;
+        Cached<bool> atiEnabled;
+        Cached<GLuint> atiBound;
+        Cached<bool> nvCombiners;
+    };
     struct Record
     {
         Cached<bool> caps[CAP_COUNT];
@@ -454,6 +532,7 @@ private:
         uint64 arraysOn = 0, arraysKnown = 0;
         Cached<GLuint> arrayBuffer, elementArrayBuffer;
         Cached<ArrayPointer> pointers[ARRAY_COUNT];
+        Programs programs;
     };
 
     /// The one idiom: send and remember when the value differs from what is known.
@@ -523,6 +602,14 @@ private:
     void sendClientActiveTexture(size_t unit);
     void sendClientArray(unsigned array, bool on);
     void sendTexEnvi(size_t unit, GLenum pname, GLint value);
+    void sendUseArbProgram(ArbTarget t, GLenum target, GLuint name);
+    void setArbTargetEnabled(ArbTarget t, bool on);
+    void sendUseGLSLProgram(GLhandleARB handle);
+    // Read-backs of the program state of the current record (check mode).
+    void checkArbTarget(ArbTarget t);
+    void checkGLSLProgram();
+    void checkATIFragmentShader();
+    void checkNVCombiners();
     /// Client arrays this driver can have enabled at all (0 until first asked).
     uint64 possibleClientArrays();
     /// Per-object parameters of the texture bound to a unit's target; null when the
@@ -582,6 +669,20 @@ private:
     uint64 mPossibleArrays;
     bool mCheck;
     unsigned long mCallsSent;
+};
+
+class GLStateCache::NoProgramsScope
+{
+public:
+    explicit NoProgramsScope(GLStateCache& cache);
+    ~NoProgramsScope();
+    NoProgramsScope(const NoProgramsScope&) = delete;
+    NoProgramsScope& operator=(const NoProgramsScope&) = delete;
+
+private:
+    GLStateCache& mCache;
+    /// What the record held when the scope began.
+    Programs mSaved;
 };
 
 /// Binds a texture on the active unit through the cache when there is one (texture

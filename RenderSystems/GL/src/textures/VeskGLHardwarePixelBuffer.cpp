@@ -513,6 +513,10 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
     glPushAttrib(GL_CURRENT_BIT | GL_POLYGON_BIT | GL_LIGHTING_BIT | GL_FOG_BIT | GL_DEPTH_BUFFER_BIT |
                  GL_STENCIL_BUFFER_BIT | GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT |
                  GL_SCISSOR_BIT);
+    // The quad is the fixed pipeline's: whatever programs the application bound sit out the
+    // blit and are back for its next draw.
+    GLStateCache* cache = GLStateCache::getSingletonPtr();
+    std::unique_ptr<GLStateCache::NoProgramsScope> noPrograms(cache ? new GLStateCache::NoProgramsScope(*cache) : 0);
 
     // Nothing but the source may texture the quad. The attribute stack restores the
     // enables of every unit afterwards, so the render system's view of them stays true.
@@ -681,10 +685,11 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    noPrograms.reset();
     glPopAttrib();
     // The attribute stack put bindings, enables and the active unit back, but not the
     // source's own parameters, and the matrix mode is set by hand above.
-    if (GLStateCache* cache = GLStateCache::getSingletonPtr())
+    if (cache)
     {
         cache->forgetTexture(src->mTextureName);
         cache->forgetMatrixMode();

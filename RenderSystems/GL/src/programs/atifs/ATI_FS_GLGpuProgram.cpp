@@ -34,18 +34,22 @@ ATI_FS_GLGpuProgram::~ATI_FS_GLGpuProgram()
     // While the object is whole, so that this class's unloadImpl runs.
     unload();
     // A program never loaded still owns the name its constructor generated.
-    if (mProgramID)
-    {
-        glDeleteFragmentShaderATI(mProgramID);
-        mProgramID = 0;
-    }
+    deleteShaderName();
 }
 
 void ATI_FS_GLGpuProgram::unloadImpl()
 {
-    if (mProgramID)
-        glDeleteFragmentShaderATI(mProgramID);
     // The driver may hand the deleted name to another shader: a reload takes a new one.
+    deleteShaderName();
+}
+
+void ATI_FS_GLGpuProgram::deleteShaderName()
+{
+    if (!mProgramID)
+        return;
+    glDeleteFragmentShaderATI(mProgramID);
+    if (mState)
+        mState->atiFragmentShaderDeleted(mProgramID);
     mProgramID = 0;
 }
 
@@ -72,7 +76,7 @@ void ATI_FS_GLGpuProgram::loadFromSource()
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
     {
     }
-    glBindFragmentShaderATI(mProgramID);
+    mState->bindATIFragmentShader(mProgramID);
     glBeginFragmentShaderATI();
     bool ok = translator->bindAllMachineInstToFragmentShader();
     glEndFragmentShaderATI();
@@ -86,14 +90,14 @@ void ATI_FS_GLGpuProgram::loadFromSource()
 
 void ATI_FS_GLGpuProgram::bindProgram()
 {
-    glEnable(mGLTarget);
-    glBindFragmentShaderATI(mProgramID);
+    mState->setATIFragmentShaderEnabled(true);
+    mState->bindATIFragmentShader(mProgramID);
 }
 
 void ATI_FS_GLGpuProgram::unbindProgram()
 {
     // The shader stays bound; only its use is switched off.
-    glDisable(mGLTarget);
+    mState->setATIFragmentShaderEnabled(false);
 }
 
 void ATI_FS_GLGpuProgram::setConstant(size_t logicalIndex, const float* values)

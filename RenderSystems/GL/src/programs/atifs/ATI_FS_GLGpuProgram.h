@@ -29,6 +29,8 @@ protected:
     void loadFromSource() override;
 
 private:
+    /// Deletes the shader name and tells the record, which may take it as bound.
+    void deleteShaderName();
     /// Sends one register's four values; registers past the last one are skipped with a log line.
     void setConstant(size_t logicalIndex, const float* values);
     /// A log line for the first skipped register only: uploads run every frame.

@@ -80,7 +80,10 @@ GLSLLinkProgram::GLSLLinkProgram(GLSLGpuProgram* vertexProgram, GLSLGpuProgram* 
 GLSLLinkProgram::~GLSLLinkProgram()
 {
     if (mGLHandle)
+    {
+        mManager._getStateCache().glslProgramDeleting(mGLHandle);
         glDeleteObjectARB(mGLHandle);
+    }
 }
 
 void GLSLLinkProgram::setTransformFeedbackVaryings(const StringVector& varyings, GLenum bufferMode)

@@ -20,8 +20,8 @@ GLSLLinkProgramManager& GLSLLinkProgramManager::getSingleton()
 
 GLSLLinkProgramManager* GLSLLinkProgramManager::getSingletonPtr() { return msSingleton; }
 
-GLSLLinkProgramManager::GLSLLinkProgramManager()
-    : mActivePrograms(), mActiveIds(), mActiveLinkProgram(0), mCurrentGLProgram(~GLhandleARB(0))
+GLSLLinkProgramManager::GLSLLinkProgramManager(GLStateCache& state)
+    : mActivePrograms(), mActiveIds(), mActiveLinkProgram(0), mState(state)
 {
     forgetRecentLinks();
 }
@@ -131,8 +131,6 @@ void GLSLLinkProgramManager::_programDestroyed(GLSLGpuProgram* program)
             // Its serial number is never handed out again, so the entry could never be found.
             if (link == mActiveLinkProgram)
                 mActiveLinkProgram = 0;
-            if (mCurrentGLProgram == link->getGLHandle())
-                _useProgram(0);
             delete link;
             it = mLinkPrograms.erase(it);
             deleted = true;

@@ -5,6 +5,7 @@
 #include "programs/glsl/VeskGLSLGpuProgram.h"
 #include "programs/glsl/VeskGLSLLinkProgram.h"
 #include "VeskSingleton.h"
+#include "state/VeskGLStateCache.h"
 
 namespace Vesk {
 
@@ -14,7 +15,7 @@ namespace Vesk {
 class GLSLLinkProgramManager : public Singleton<GLSLLinkProgramManager>, public AllocatedObject
 {
 public:
-    GLSLLinkProgramManager();
+    explicit GLSLLinkProgramManager(GLStateCache& state);
     ~GLSLLinkProgramManager();
 
     void setActiveVertexShader(GLSLGpuProgram* program) { setActiveShader(GPT_VERTEX_PROGRAM, program); }
@@ -65,18 +66,20 @@ public:
             !link->isLinked())
             return 0;
         mActiveLinkProgram = link;
-        _useProgram(link->getGLHandle());
+        mState.useGLSLProgram(link->getGLHandle());
         return link;
     }
     /// Before a draw: makes GL use what the active shaders need (errors were reported already).
     void _prepareForDraw()
     {
-        if (mActiveLinkProgram)
-            return;
+        // The program GL uses is the state record's: forgetting the record, a context switch
+        // or the plug-in's own draws may have left another one current since it was made.
+        if (const GLSLLinkProgram* link = mActiveLinkProgram)
+            return mState.useGLSLProgram(link->isLinked() ? link->getGLHandle() : 0);
         // Inline: most fixed-function draws have no shader at all, and most shader draws
         // use a combination linked lately.
         if (!mActivePrograms[0] && !mActivePrograms[1] && !mActivePrograms[2])
-            _useProgram(0);
+            mState.useGLSLProgram(0);
         else if (!_useRecentLinkProgram())
             prepareForDrawImpl();
     }
@@ -98,22 +101,9 @@ public:
     };
     size_t getLinkProgramCount() const { return mLinkPrograms.size(); }
 
-    /// Makes `handle` GL's current program unless it is already.
-    void _useProgram(GLhandleARB handle)
-    {
-        if (handle != mCurrentGLProgram)
-        {
-            glUseProgramObjectARB(handle);
-            mCurrentGLProgram = handle;
-        }
-    }
-    /** Another context became current (or GL was changed behind the render system): what
-        it uses is not known, so the next upload or draw makes the active link program current. */
-    void _forgetCurrentProgram()
-    {
-        mCurrentGLProgram = ~GLhandleARB(0);
-        mActiveLinkProgram = 0;
-    }
+    /// Makes `handle` GL's current program (through the state record: sent only when GL has another).
+    void _useProgram(GLhandleARB handle) { mState.useGLSLProgram(handle); }
+    GLStateCache& _getStateCache() const { return mState; }
     /** GL's uniforms may have been set behind the render system: every link program sends
         all its values at its next upload. */
     void _forgetUniformValues();
@@ -169,7 +159,7 @@ private:
     GLSLGpuProgram* mActivePrograms[3];
     uint32 mActiveIds[3];
     GLSLLinkProgram* mActiveLinkProgram;
-    GLhandleARB mCurrentGLProgram;
+    GLStateCache& mState;
 };
 
 }

@@ -7,7 +7,7 @@ namespace Vesk {
 
 const String GLSLProgramFactory::sLanguageName = "glsl";
 
-GLSLProgramFactory::GLSLProgramFactory() : mLinkProgramManager(new GLSLLinkProgramManager()) {}
+GLSLProgramFactory::GLSLProgramFactory(GLStateCache& state) : mLinkProgramManager(new GLSLLinkProgramManager(state)) {}
 
 GLSLProgramFactory::~GLSLProgramFactory()
 {

@@ -6,12 +6,14 @@
 namespace Vesk {
 
 class GLSLLinkProgramManager;
+class GLStateCache;
 
 /// Makes the programs of the language "glsl"; owns the link-program manager while it exists.
 class GLSLProgramFactory : public HighLevelGpuProgramFactory
 {
 public:
-    GLSLProgramFactory();
+    /// `state`: the render system's state record, which says which program GL uses.
+    explicit GLSLProgramFactory(GLStateCache& state);
     ~GLSLProgramFactory() override;
 
     const String& getLanguage() const override;

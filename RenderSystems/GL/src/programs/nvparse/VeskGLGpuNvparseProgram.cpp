@@ -94,19 +94,14 @@ void GLGpuNvparseProgram::bindProgram()
     glCallList(mDisplayList);
     // A texture-shader script walks the texture units inside the list; the record of the
     // active unit no longer says which one GL has selected.
-    if (GLStateCache* cache = GLStateCache::getSingletonPtr())
-        cache->forgetActiveTexture();
-    glEnable(GL_TEXTURE_SHADER_NV);
-    glEnable(GL_REGISTER_COMBINERS_NV);
-    glEnable(GL_PER_STAGE_CONSTANTS_NV);
+    mState->forgetActiveTexture();
+    mState->setNVCombinersEnabled(true);
 }
 
 void GLGpuNvparseProgram::unbindProgram()
 {
     // The combiner and texture shader state the list set stays; the next bind sets it again.
-    glDisable(GL_TEXTURE_SHADER_NV);
-    glDisable(GL_REGISTER_COMBINERS_NV);
-    glDisable(GL_PER_STAGE_CONSTANTS_NV);
+    mState->setNVCombinersEnabled(false);
 }
 
 void GLGpuNvparseProgram::bindProgramParameters(const GpuProgramParametersSharedPtr& params, uint16)
