@@ -389,11 +389,12 @@ public:
             return sendUseArbProgram(t, target, name);
         if (s.bound.known && s.bound.value == name)
             return;
-        // Requires GL_ARB_vertex_program or GL_ARB_fragment_program (GL_NV_gpu_program4 for geometry).
-        glBindProgramARB(target, name);
-        ++mCallsSent;
+        // Recorded before the call, so that the call is the last thing a bind does.
         s.bound.value = name;
         s.bound.known = true;
+        ++mCallsSent;
+        // Requires GL_ARB_vertex_program or GL_ARB_fragment_program (GL_NV_gpu_program4 for geometry).
+        glBindProgramARB(target, name);
     }
     /// Binds a program to an ARB target without enabling it (loading and uploads).
     void bindArbProgram(ArbTarget t, GLenum target, GLuint name);
@@ -404,10 +405,17 @@ public:
     /// Makes a GLSL program object current (0: none). Inline: every draw asks for its program.
     void useGLSLProgram(GLhandleARB handle)
     {
-        const Cached<GLhandleARB>& c = mRecord->programs.glsl;
-        if (!mCheck && c.known && c.value == handle)
+        Cached<GLhandleARB>& c = mRecord->programs.glsl;
+        if (mCheck)
+            return sendUseGLSLProgram(handle);
+        if (c.known && c.value == handle)
             return;
-        sendUseGLSLProgram(handle);
+        // Sent here: a frame that switches between shaders switches programs on most draws.
+        c.value = handle;
+        c.known = true;
+        ++mCallsSent;
+        // Requires GL_ARB_shader_objects (or GL 2.0's glUseProgram behind its name).
+        glUseProgramObjectARB(handle);
     }
     /** A GLSL program object is about to be deleted: the current context stops using it
         (a program deleted while in use would live on until another is made current), and
@@ -496,8 +504,8 @@ private:
     /// Program enables and bindings: what each kind of program binding last set in GL.
     struct ArbTargetState
     {
-        Cached<bool> enabled;
         Cached<GLuint> bound;
+        Cached<bool> enabled;
     };
     struct Programs
     {
