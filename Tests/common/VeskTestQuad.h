@@ -37,6 +37,8 @@ struct QuadLayout
     unsigned short coordinateSets = 1;
     /// `extra` semantics get 4 floats each, the same at every corner.
     std::vector<std::pair<VertexElementSemantic, Vector4>> extra;
+    /// The clip-space (or, under a projection, view-space) z of every corner.
+    float depth = 0.0f;
 
     QuadLayout& withColour(uint32 rgba)
     {
@@ -48,6 +50,11 @@ struct QuadLayout
     {
         coordinates = c;
         coordinateSets = sets;
+        return *this;
+    }
+    QuadLayout& atDepth(float z)
+    {
+        depth = z;
         return *this;
     }
 };
@@ -94,7 +101,7 @@ struct Quad
         };
         for (int c = 0; c < 4; ++c)
         {
-            const float position[3] = {corners[c][0], corners[c][1], 0.0f};
+            const float position[3] = {corners[c][0], corners[c][1], layout.depth};
             put(position, sizeof(position));
             if (layout.coloured)
                 put(&layout.colour, 4);
