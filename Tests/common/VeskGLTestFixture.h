@@ -101,10 +101,20 @@ Vesk::RenderWindow* bringUp(Engine& e, const GLBringUp& how);
 /// The engine's render system as the plug-in's class.
 inline Vesk::GLRenderSystem* glRenderSystem(const Engine& e) { return static_cast<Vesk::GLRenderSystem*>(e.rs); }
 
+/// RGB of the pixel at (x, y) counted from the top-left of the current draw buffer of `height` rows.
+struct RGB { int r, g, b; };
+RGB readPixel(int x, int y, int height);
+
+/// One level of a texture as 0xAARRGGBB words, rows in texture order (row 0 first).
+std::vector<Vesk::uint32> readLevel(GLenum bindTarget, GLenum imageTarget, GLuint name, size_t w, size_t h,
+                                    size_t d);
+
 /// Expects no GL error pending (and so clears the one that is).
 void expectNoGLError();
 
-/// Writes what a window shows into the build tree, for looking at after a failure.
+/// Writes a picture that failed its check into the build tree as "<name>.png", for looking at.
+void keepPicture(const String& name, const std::vector<Vesk::uint32>& argbPixels, size_t w, size_t h);
+/// Writes what a window shows the same way.
 void keepPicture(Vesk::RenderWindow* window, const String& name);
 
 /// One engine brought up per test, shut down after it.

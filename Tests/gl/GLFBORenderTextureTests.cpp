@@ -7,9 +7,9 @@
 // Before the GL headers, whose X11 macros clash with its names.
 #include "VeskTestMedia.h"
 #include "VeskTestSupport.h"
-#include "VeskGLTestFixture.h"
 
 #include "VeskDriverSeam.h"
+#include "VeskGLTestFixture.h"
 #include "VeskTestPictures.h"
 
 #include "VeskException.h"
@@ -244,7 +244,7 @@ TEST_F(FBORenderTextures, AcceptedFormatsRenderTheKnownPicture)
         const String wrong = checkPicture(px.data(), 64, 32, argb(background), argb(corner));
         EXPECT_EQ(wrong, "");
         if (!wrong.empty())
-            keep("fbo-" + PixelUtil::getFormatName(f), px, 64, 32);
+            keepPicture("fbo-" + PixelUtil::getFormatName(f), px, 64, 32);
         EXPECT_EQ(glGetError(), kNoError);
         TextureManager::getSingleton().remove(t);
     }
@@ -484,7 +484,7 @@ TEST_F(FBORenderTextures, MultisampledTexturesAreResolvedOnSwap)
     EXPECT_GT(blended, 0u) << "some samples of the edge pixel are white";
     EXPECT_LT(blended, 255u) << "and some black";
     if (blended == 0 || blended == 255)
-        keep("fbo-msaa-edge", px, 32, 32);
+        keepPicture("fbo-msaa-edge", px, 32, 32);
 }
 
 namespace {

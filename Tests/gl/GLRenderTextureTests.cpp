@@ -7,9 +7,9 @@
 // Before the GL headers, whose X11 macros clash with its names.
 #include "VeskTestMedia.h"
 #include "VeskTestSupport.h"
-#include "VeskGLTestFixture.h"
 
 #include "VeskDriverSeam.h"
+#include "VeskGLTestFixture.h"
 #include "VeskTestPictures.h"
 #include "VeskException.h"
 #include "textures/VeskGLHardwarePixelBuffer.h"
@@ -114,7 +114,7 @@ TEST_F(RenderTextures, CopyingInto2DTexturesWithoutFrameBufferObjects)
         String wrong = checkPicture(px.data(), c.w, c.h, argb(c.background), argb(c.corner));
         EXPECT_EQ(wrong, "") << c.w << " x " << c.h;
         if (!wrong.empty())
-            keep("copy2d-" + std::to_string(c.w) + "x" + std::to_string(c.h), px, c.w, c.h);
+            keepPicture("copy2d-" + std::to_string(c.w) + "x" + std::to_string(c.h), px, c.w, c.h);
         EXPECT_NE(before, px) << "copied on leaving the target, not before";
         EXPECT_EQ(glGetError(), kNoError);
         TextureManager::getSingleton().remove(t);
@@ -253,7 +253,7 @@ TEST_F(RenderTextures, PBuffersSharedPerChannelTypeAndGrown)
         String wrong = checkPicture(px.data(), c.w, c.h, argb(c.background), argb(c.corner));
         EXPECT_EQ(wrong, "") << c.name;
         if (!wrong.empty())
-            keep(String("pbuffer-") + c.name, px, c.w, c.h);
+            keepPicture(String("pbuffer-") + c.name, px, c.w, c.h);
     }
     std::vector<float> rgba(32 * 32 * 4);
     glBindTexture(GL_TEXTURE_2D, glName(half));
