@@ -14,12 +14,6 @@
 #include <utility>
 #include <vector>
 
-namespace Vesk {
-class RenderSystemCapabilities;
-class RenderWindow;
-class Viewport;
-}
-
 namespace VeskTest {
 
 /// What a suite asks of the bring-up; each setter returns the description for chaining.
