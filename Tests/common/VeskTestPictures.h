@@ -8,14 +8,13 @@
 #include "VeskTestMedia.h"
 #include "VeskTestSupport.h"
 
+#include "VeskGLTestFixture.h"
+
 #include "VeskColourValue.h"
 #include "VeskRenderTarget.h"
 #include "VeskViewport.h"
 
-#include <GL/glew.h>
-
 #include <sstream>
-#include <vector>
 
 namespace VeskTest {
 
@@ -39,17 +38,6 @@ inline void paint(Vesk::RenderTarget* rt, const Vesk::ColourValue& background, c
     rt->update(false);
 }
 
-/// One level of a texture as 0xAARRGGBB words, rows in texture order (row 0 first).
-inline std::vector<Vesk::uint32> readLevel(GLenum bindTarget, GLenum imageTarget, GLuint name, size_t w, size_t h,
-                                           size_t d)
-{
-    std::vector<Vesk::uint32> px(w * h * d, 0xDEADBEEF);
-    glBindTexture(bindTarget, name);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glGetTexImage(imageTarget, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
-    return px;
-}
-
 /// Where the picture of `paint` is wrong, as text (empty when right).
 inline String checkPicture(const Vesk::uint32* px, size_t w, size_t h, Vesk::uint32 background,
                            Vesk::uint32 corner)
@@ -66,16 +54,6 @@ inline String checkPicture(const Vesk::uint32* px, size_t w, size_t h, Vesk::uin
             out << "(" << x << ", " << y << ") is " << std::hex << got << ", not " << want << std::dec << "; ";
     }
     return out.str();
-}
-
-/// Writes a picture that failed its check, for looking at.
-inline void keep(const String& name, const std::vector<Vesk::uint32>& px, size_t w, size_t h)
-{
-    std::vector<unsigned char> rgb;
-    for (Vesk::uint32 p : px)
-        rgb.insert(rgb.end(), {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                               static_cast<unsigned char>(p)});
-    writeFile(artifactPath(name + ".png"), encodePNG(static_cast<int>(w), static_cast<int>(h), 3, rgb.data()));
 }
 
 }

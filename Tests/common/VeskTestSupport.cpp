@@ -180,12 +180,4 @@ String outputPath(const String& name)
 
 String artifactPath(const String& name) { return outputPath(name); }
 
-RGB readPixel(int x, int y, int height)
-{
-    unsigned char px[4] = {0, 0, 0, 0};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, height - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
-    return RGB{px[0], px[1], px[2]};
-}
-
 }

@@ -69,10 +69,6 @@ String outputPath(const String& name);
 /// Where a failing picture test writes what it saw.
 String artifactPath(const String& name);
 
-/// RGB of the pixel at (x, y) counted from the top-left of the current draw buffer of `height` rows.
-struct RGB { int r, g, b; };
-RGB readPixel(int x, int y, int height);
-
 }
 
 #endif

@@ -3,7 +3,8 @@
 // error, programs with known inputs draw the colour the PS 1.x language defines, and
 // the program class loads, binds and feeds them through the engine's program manager.
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
+#include "VeskTestQuad.h"
 
 #include "programs/atifs/ATI_FS_GLGpuProgram.h"
 #include "PS1xCorpus.h"
@@ -30,7 +31,6 @@
 #include <set>
 
 using namespace Vesk;
-using VeskTest::Engine;
 using VeskTest::RGB;
 
 namespace {
@@ -66,58 +66,34 @@ uint32 packed(V4 c)
     return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | byte(c.a) << 24;
 }
 
-struct Vertex
-{
-    float x, y, z;
-    uint32 colour;
-    float u, v;
-};
-
 /// A quad covering the viewport: the vertex colour V0, texture coordinates 0..1 in set 0.
-struct Quad
+struct Quad : VeskTest::Quad
 {
-    std::unique_ptr<VertexData> vertices{new VertexData()};
-    RenderOperation op;
     Quad()
+        : VeskTest::Quad(-1, -1, 1, 1,
+                         VeskTest::QuadLayout().withColour(packed(V0)).withCoordinates(
+                             VeskTest::QuadLayout::IMAGE_COORDINATES))
     {
-        VertexDeclaration* d = vertices->vertexDeclaration;
-        d->addElement(0, 0, VET_FLOAT3, VES_POSITION);
-        d->addElement(0, 12, VET_COLOUR_ABGR, VES_DIFFUSE);
-        d->addElement(0, 16, VET_FLOAT2, VES_TEXTURE_COORDINATES, 0);
-        const uint32 c = packed(V0);
-        Vertex v[4] = {{-1, -1, 0, c, 0, 1}, {1, -1, 0, c, 1, 1}, {1, 1, 0, c, 1, 0}, {-1, 1, 0, c, 0, 0}};
-        HardwareVertexBufferSharedPtr vb = HardwareBufferManager::getSingleton().createVertexBuffer(
-            sizeof(Vertex), 4, HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-        vb->writeData(0, sizeof(v), v);
-        vertices->vertexBufferBinding->setBinding(0, vb);
-        vertices->vertexCount = 4;
-        op.vertexData = vertices.get();
-        op.operationType = RenderOperation::OT_TRIANGLE_FAN;
-        op.useIndexes = false;
     }
 };
 
-class ATIFragmentShader : public ::testing::Test
+class ATIFragmentShader : public VeskTest::GLTest
 {
 protected:
-    Engine e{"ATIFragmentShaderTests.log"};
-    GLRenderSystem* rs = 0;
-    RenderWindow* win = 0;
-    const int size = 16;
+    ATIFragmentShader()
+        : GLTest("ATIFragmentShaderTests.log",
+                 VeskTest::GLBringUp().window("atifs", size, size).borderless().withViewport().picturesOfFailures(
+                     "ATIFS_"))
+    {
+    }
+
+    static const int size = 16;
     std::vector<GLuint> shaders;
 
+    void prepare() override { drawInClipSpace(); }
     void SetUp() override
     {
-        e.root->initialise(false);
-        NameValuePairList params{{"border", "none"}};
-        win = e.root->createRenderWindow("atifs", size, size, false, &params);
-        rs = static_cast<GLRenderSystem*>(e.rs);
-        e.rs->_setViewport(win->addViewport());
-        e.rs->_setWorldMatrix(Matrix4::IDENTITY);
-        e.rs->_setViewMatrix(Matrix4::IDENTITY);
-        e.rs->_setProjectionMatrix(Matrix4::IDENTITY);
-        e.rs->_setCullingMode(CULL_NONE);
-        e.rs->_setDepthBufferCheckEnabled(false);
+        GLTest::SetUp();
         if (!GLEW_ATI_fragment_shader)
             GTEST_SKIP() << "the driver has no GL_ATI_fragment_shader";
     }
@@ -129,10 +105,7 @@ protected:
             for (GLuint s : shaders)
                 glDeleteFragmentShaderATI(s);
         }
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        if (HasFailure())
-            win->writeContentsToFile(VeskTest::artifactPath(
-                "ATIFS_" + String(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png"));
+        GLTest::TearDown();
     }
 
     /// Records a translated program as a GL fragment shader; 0 when the translation or the GL refuses it.
@@ -173,13 +146,13 @@ protected:
                            texture("t3-" + n, 2, 2, std::vector<uint32>(4, 0xffffffff))};
         for (size_t u = 0; u < 4; ++u)
         {
-            rs->_setTexture(u, true, t[u]);
-            rs->_setTextureCoordSet(u, 0);
+            glrs()->_setTexture(u, true, t[u]);
+            glrs()->_setTextureCoordSet(u, 0);
         }
         // The draw path feeds coordinates to the units in use.
-        rs->_disableTextureUnitsFrom(4);
+        glrs()->_disableTextureUnitsFrom(4);
         for (size_t u = 0; u < 4; ++u)
-            rs->_setTextureUnitFiltering(u, FO_POINT, FO_POINT, FO_NONE);
+            glrs()->_setTextureUnitFiltering(u, FO_POINT, FO_POINT, FO_NONE);
     }
 
     void setConstants(V4 c0 = C0, V4 c1 = C1, V4 c2 = C2, V4 c3 = C3)
@@ -201,7 +174,7 @@ protected:
         glBindFragmentShaderATI(shader);
         e.rs->_render(quad.op);
         glDisable(GL_FRAGMENT_SHADER_ATI);
-        return VeskTest::readPixel(size / 2, size / 2, size);
+        return pixel(size / 2, size / 2);
     }
 };
 
@@ -394,7 +367,7 @@ protected:
         e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_ALL);
         e.rs->_render(quad.op);
         e.rs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
-        return VeskTest::readPixel(size / 2, size / 2, size);
+        return pixel(size / 2, size / 2);
     }
 };
 
@@ -480,7 +453,7 @@ TEST_F(ATIPrograms, BindingEnablesAndUnbindingOnlyDisables)
     e.rs->_render(quad.op);
     glDisable(GL_FRAGMENT_SHADER_ATI);
     // GL_ATI_fragment_shader has no binding query: the picture tells which shader is bound.
-    EXPECT_TRUE(looksLike(VeskTest::readPixel(size / 2, size / 2, size), V4{1, 0, 0, 1}));
+    EXPECT_TRUE(looksLike(pixel(size / 2, size / 2), V4{1, 0, 0, 1}));
 }
 
 TEST_F(ATIPrograms, ConstantsGoToTheATIRegistersOfTheirLogicalIndex)

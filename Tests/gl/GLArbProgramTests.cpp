@@ -2,7 +2,7 @@
 // the driver's error position, constants reaching the local parameters, binding
 // through the render system, generic attributes and pass iterations in pictures.
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
 
 #include "VeskDriverSeam.h"
 #include "VeskTestMedia.h"
@@ -27,7 +27,6 @@
 #include <new>
 
 using namespace Vesk;
-using VeskTest::Engine;
 using VeskTest::Quad;
 using VeskTest::RGB;
 
@@ -81,36 +80,28 @@ bool looksLike(const RGB& p, int r, int g, int b, int tol = 2)
     return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
 }
 
-class ArbPrograms : public ::testing::Test
+class ArbPrograms : public VeskTest::GLTest
 {
 protected:
-    Engine e{"GLArbProgramTests.log"};
-    RenderWindow* win = 0;
-    Viewport* vp = 0;
-    String dir;
-    const int size = 64;
-
-    void SetUp() override { bringUp(); }
-
-    void bringUp()
+    ArbPrograms()
+        : GLTest("GLArbProgramTests.log",
+                 VeskTest::GLBringUp().window("programs", size, size).borderless().withViewport().picturesOfFailures())
     {
-        e.root->initialise(false);
-        NameValuePairList params{{"border", "none"}};
-        win = e.root->createRenderWindow("programs", size, size, false, &params);
-        vp = win->addViewport();
-        e.rs->_setViewport(vp);
-        e.rs->_setCullingMode(CULL_NONE);
-        e.rs->_setDepthBufferCheckEnabled(false);
+    }
+
+    String dir;
+    static const int size = 64;
+
+    void prepare() override
+    {
+        drawInClipSpace(false);
         e.rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH, ColourValue::Black);
         ASSERT_NE(GpuProgramManager::getSingletonPtr(), nullptr);
     }
 
     void TearDown() override
     {
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        if (HasFailure() && win)
-            win->writeContentsToFile(VeskTest::artifactPath(
-                String(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png"));
+        GLTest::TearDown();
         if (!dir.empty())
         {
             ResourceGroupManager::getSingleton().removeResourceLocation(dir);
@@ -120,8 +111,7 @@ protected:
     }
 
     GpuProgramManager& mgr() { return GpuProgramManager::getSingleton(); }
-    GLRenderSystem& rs() { return *static_cast<GLRenderSystem*>(e.rs); }
-    RGB at(int x, int y) { return VeskTest::readPixel(x, y, size); }
+    RGB at(int x, int y) { return pixel(x, y); }
 
     /// Writes a program file into a resource location of its own and creates the program from it.
     GpuProgramPtr fromFile(const String& name, const String& source, GpuProgramType type, const String& syntax)
@@ -522,7 +512,7 @@ TEST_F(ArbPrograms, BindingRules)
     e.rs->bindGpuProgram(&fp1);
     e.rs->bindGpuProgram(&fp2);
     EXPECT_EQ(journal, (std::vector<String>{"bind vp", "bind vp", "bind fp1", "unbind fp1", "bind fp2"}));
-    EXPECT_EQ(rs()._getBoundProgram(GPT_FRAGMENT_PROGRAM), &fp2);
+    EXPECT_EQ(glrs()->_getBoundProgram(GPT_FRAGMENT_PROGRAM), &fp2);
 
     // Parameters go to the bound program of their stage only; the global bit brings in the shared sets.
     GpuSharedParametersPtr shared(new GpuSharedParameters("scene"));
@@ -707,7 +697,7 @@ TEST_F(ArbPrograms, AContextSwitchRebindsTheBoundPrograms)
     EXPECT_EQ(journal, (std::vector<String>{"unbind counting", "bind counting"}));
     EXPECT_TRUE(glIsEnabled(GL_VERTEX_PROGRAM_ARB)) << "bound in the new context";
     EXPECT_EQ(boundProgram(GL_VERTEX_PROGRAM_ARB), static_cast<GLint>(arb(vp1)->getProgramID()));
-    EXPECT_EQ(rs()._getBoundProgram(GPT_VERTEX_PROGRAM), vp1.get()) << "the render system's record stays";
+    EXPECT_EQ(glrs()->_getBoundProgram(GPT_VERTEX_PROGRAM), vp1.get()) << "the render system's record stays";
     EXPECT_TRUE(arb(vp1)->_checkStateRecord());
 
     e.rs->_setViewport(vp);

@@ -2,7 +2,7 @@
 // the render-to-texture choice, and the loader's entry points, with the driver
 // seam standing in for drivers this machine lacks.
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
 #include "VeskDriverSeam.h"
 
 #include "VeskException.h"
@@ -20,12 +20,11 @@
 using namespace Vesk;
 using VeskTest::DriverSeam;
 using VeskTest::Engine;
+using VeskTest::glRenderSystem;
 
 namespace {
 
 const GLenum kNoError = GL_NO_ERROR;
-
-GLRenderSystem* glrs(const Engine& e) { return static_cast<GLRenderSystem*>(e.rs); }
 
 GLint integer(GLenum name)
 {
@@ -65,9 +64,8 @@ const char kValidFBOTargetsPrefix[] = "[GL] : Valid FBO targets ";
 TEST(MesaCapabilities, BringUpReportsWhatTheDriverOffers)
 {
     Engine e("GLCapabilitiesTests.log");
-    e.root->initialise(false);
-    e.root->createRenderWindow("main", 64, 64, false);
-    ASSERT_TRUE(glrs(e)->isGLInitialised());
+    VeskTest::bringUp(e, VeskTest::GLBringUp());
+    ASSERT_TRUE(glRenderSystem(e)->isGLInitialised());
     EXPECT_EQ(glGetError(), kNoError);
     const RenderSystemCapabilities& caps = *e.rs->getCapabilities();
     ASSERT_EQ(&caps, e.rs->getRealCapabilities());
@@ -95,7 +93,7 @@ TEST(MesaCapabilities, BringUpReportsWhatTheDriverOffers)
         {"render to texture", caps.hasCapability(CAP_HWRENDER_TO_TEXTURE), true},
         {"ARB draw buffers variant", caps.hasCapability(CAP_FBO_ARB), false},
         {"ATI draw buffers variant", caps.hasCapability(CAP_FBO_ATI), false},
-        {"PBuffers", caps.hasCapability(CAP_PBUFFER), glrs(e)->getGLSupport()->supportsPBuffers()},
+        {"PBuffers", caps.hasCapability(CAP_PBUFFER), glRenderSystem(e)->getGLSupport()->supportsPBuffers()},
         {"two-sided stencil", caps.hasCapability(CAP_TWO_SIDED_STENCIL), true},
         {"occlusion queries", caps.hasCapability(CAP_HWOCCLUSION), true},
         {"core-only occlusion queries", caps.hasCapability(CAP_GL1_5_NOHWOCCLUSION), !GLEW_ARB_occlusion_query},
@@ -121,7 +119,7 @@ TEST(MesaCapabilities, BringUpReportsWhatTheDriverOffers)
     const GLint units = std::min<GLint>(kMaxTextureUnits, std::max(integer(GL_MAX_TEXTURE_UNITS),
                                                                    integer(GL_MAX_TEXTURE_IMAGE_UNITS_ARB)));
     EXPECT_EQ(caps.getNumTextureUnits(), units);
-    EXPECT_EQ(glrs(e)->getFixedFunctionTextureUnits(), std::min(units, integer(GL_MAX_TEXTURE_COORDS_ARB)));
+    EXPECT_EQ(glRenderSystem(e)->getFixedFunctionTextureUnits(), std::min(units, integer(GL_MAX_TEXTURE_COORDS_ARB)));
     EXPECT_EQ(caps.getNumMultiRenderTargets(), std::min(integer(GL_MAX_DRAW_BUFFERS_ARB), 8));
     EXPECT_EQ(caps.getStencilBufferBitDepth(), integer(GL_STENCIL_BITS));
     EXPECT_EQ(caps.getVertexProgramConstantFloatCount(),
@@ -160,7 +158,7 @@ TEST(MesaCapabilities, BringUpReportsWhatTheDriverOffers)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], kFBOLine);
     EXPECT_TRUE(startsWith(lines[3], "GL: Program syntaxes: arbfp1 arbvp1 glsl")) << lines[3];
-    EXPECT_NE(dynamic_cast<GLFBOManager*>(glrs(e)->_getRTTManager()), nullptr);
+    EXPECT_NE(dynamic_cast<GLFBOManager*>(glRenderSystem(e)->_getRTTManager()), nullptr);
     EXPECT_EQ(e.log->indexOf(kCopyLines[0]), -1);
 }
 
@@ -186,9 +184,9 @@ TEST(CustomCapabilities, OfAnotherRenderSystemAreRefusedBeforeAnythingIsCreated)
         EXPECT_EQ(ex.getDescription(),
                   "Trying to initialize GLRenderSystem from RenderSystemCapabilities that do not support OpenGL");
     }
-    EXPECT_FALSE(glrs(e)->isGLInitialised());
+    EXPECT_FALSE(glRenderSystem(e)->isGLInitialised());
     EXPECT_EQ(TextureManager::getSingletonPtr(), nullptr);
-    EXPECT_EQ(glrs(e)->getFixedFunctionTextureUnits(), 0);
+    EXPECT_EQ(glRenderSystem(e)->getFixedFunctionTextureUnits(), 0);
     EXPECT_EQ(e.log->indexOf("GLSL support detected"), -1);
     EXPECT_EQ(e.log->indexOf("RenderSystem capabilities"), -1);
     EXPECT_TRUE(glLines(*e.log).empty());
@@ -218,7 +216,7 @@ protected:
         e.log->clear();
         e.rs->_initialise(false, "x");
         e.rs->_createRenderWindow("main", 32, 32, false);
-        ASSERT_TRUE(glrs(e)->isGLInitialised());
+        ASSERT_TRUE(glRenderSystem(e)->isGLInitialised());
     }
 };
 
@@ -308,32 +306,29 @@ TEST_F(RTTChoiceAtBringUp, FixedFunctionUnitsStopAtTheCoordinateSets)
         caps.setNumTextureUnits(64);
         caps.setCapability(CAP_FRAGMENT_PROGRAM);
     });
-    EXPECT_EQ(glrs(e)->getFixedFunctionTextureUnits(), integer(GL_MAX_TEXTURE_COORDS_ARB));
+    EXPECT_EQ(glRenderSystem(e)->getFixedFunctionTextureUnits(), integer(GL_MAX_TEXTURE_COORDS_ARB));
     e.rs->shutdown();
     e.rs->useCustomRenderSystemCapabilities(0);
     bringUpWith("FBO", [](RenderSystemCapabilities& caps) {
         caps.setNumTextureUnits(64);
         caps.unsetCapability(CAP_FRAGMENT_PROGRAM);
     });
-    EXPECT_EQ(glrs(e)->getFixedFunctionTextureUnits(), 64) << "without fragment programs every unit counts";
+    EXPECT_EQ(glRenderSystem(e)->getFixedFunctionTextureUnits(), 64) << "without fragment programs every unit counts";
 }
 
 namespace {
 
-class DriverSeamOnMesa : public ::testing::Test
+class DriverSeamOnMesa : public VeskTest::GLTest
 {
 protected:
-    Engine e{"GLCapabilitiesTests-seam.log"};
-
-    void SetUp() override
+    DriverSeamOnMesa()
+        : GLTest("GLCapabilitiesTests-seam.log", VeskTest::GLBringUp().window("main", 32, 32).noErrorCheckAtEnd())
     {
-        e.root->initialise(false);
-        e.root->createRenderWindow("main", 32, 32, false);
     }
 
     std::unique_ptr<RenderSystemCapabilities> detectNow() const
     {
-        return std::unique_ptr<RenderSystemCapabilities>(glrs(e)->createRenderSystemCapabilities());
+        return std::unique_ptr<RenderSystemCapabilities>(glRenderSystem(e)->createRenderSystemCapabilities());
     }
 };
 
@@ -358,7 +353,7 @@ TEST_F(DriverSeamOnMesa, OlderDriverWithoutFrameBufferObjectsOrTheBufferExtensio
         EXPECT_EQ(caps->hasCapability(CAP_POINT_SPRITES), GLEW_ARB_point_sprite != 0);
         EXPECT_EQ(caps->isShaderProfileSupported("glsl"), GLEW_ARB_shading_language_100 && GLEW_ARB_shader_objects &&
                                                               GLEW_ARB_fragment_shader && GLEW_ARB_vertex_shader);
-        const bool pbuffers = glrs(e)->getGLSupport()->supportsPBuffers();
+        const bool pbuffers = glRenderSystem(e)->getGLSupport()->supportsPBuffers();
         EXPECT_EQ(caps->hasCapability(CAP_HWRENDER_TO_TEXTURE), pbuffers);
         EXPECT_EQ(chooseRTTStrategy(0, *caps).strategy, pbuffers ? GLRTT_PBUFFER : GLRTT_COPY);
     }
@@ -389,7 +384,7 @@ TEST_F(DriverSeamOnMesa, NVIDIAPathsAndVendorStringsThroughTheFacts)
     EXPECT_GT(caps->getGeometryProgramNumOutputVertices(), 0);
 
     // Strings are no loader globals: they travel in the facts.
-    GLDriverFacts facts = gatherGLDriverFacts(*glrs(e)->getGLSupport());
+    GLDriverFacts facts = gatherGLDriverFacts(*glRenderSystem(e)->getGLSupport());
     EXPECT_TRUE(facts.NV_texture_shader) << "the gatherer reads the overridden flags";
     for (auto v : {std::make_pair("Intel", false), std::make_pair("SiS", false),
                    std::make_pair("NVIDIA Corporation", true), std::make_pair("ATI Technologies Inc.", true)})

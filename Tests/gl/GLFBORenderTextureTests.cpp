@@ -9,6 +9,7 @@
 #include "VeskTestSupport.h"
 
 #include "VeskDriverSeam.h"
+#include "VeskGLTestFixture.h"
 #include "VeskTestPictures.h"
 
 #include "VeskException.h"
@@ -31,8 +32,6 @@ using namespace VeskTest;
 namespace {
 
 const GLenum kNoError = GL_NO_ERROR;
-
-GLRenderSystem* glrs(Engine& e) { return static_cast<GLRenderSystem*>(e.rs); }
 
 GLint integer(GLenum name)
 {
@@ -130,27 +129,20 @@ private:
     GLuint mProgram;
 };
 
-class FBORenderTextures : public ::testing::Test
+class FBORenderTextures : public GLTest
 {
 protected:
-    Engine e{"GLFBORenderTextureTests.log"};
-    RenderWindow* window = 0;
+    FBORenderTextures()
+        : GLTest("GLFBORenderTextureTests.log", GLBringUp().option("RTT Preferred Mode", "FBO").removingTexturesAtEnd())
+    {
+    }
+
     GLFBOManager* manager = 0;
 
-    void SetUp() override
+    void prepare() override
     {
-        ASSERT_NE(e.rs, nullptr);
-        e.rs->setConfigOption("RTT Preferred Mode", "FBO");
-        e.root->initialise(false);
-        window = e.root->createRenderWindow("main", 64, 64, false);
-        manager = dynamic_cast<GLFBOManager*>(glrs(e)->_getRTTManager());
+        manager = dynamic_cast<GLFBOManager*>(glrs()->_getRTTManager());
         ASSERT_NE(manager, nullptr) << "frame buffer objects are the default on this driver";
-    }
-    void TearDown() override
-    {
-        if (TextureManager* tm = TextureManager::getSingletonPtr())
-            tm->removeAll();
-        EXPECT_EQ(glGetError(), kNoError);
     }
 
     TexturePtr renderTarget(const String& name, uint w, uint h, PixelFormat f = PF_A8R8G8B8,
@@ -161,7 +153,7 @@ protected:
     }
     GLuint glName(const TexturePtr& t) { return std::static_pointer_cast<GLTexture>(t)->getGLTextureName(); }
     RenderTexture* targetOf(const TexturePtr& t, size_t slice = 0) { return t->getBuffer(0, 0)->getRenderTarget(slice); }
-    void backToWindow() { e.rs->_setRenderTarget(window); }
+    void backToWindow() { e.rs->_setRenderTarget(win); }
 };
 
 }
@@ -252,7 +244,7 @@ TEST_F(FBORenderTextures, AcceptedFormatsRenderTheKnownPicture)
         const String wrong = checkPicture(px.data(), 64, 32, argb(background), argb(corner));
         EXPECT_EQ(wrong, "");
         if (!wrong.empty())
-            keep("fbo-" + PixelUtil::getFormatName(f), px, 64, 32);
+            keepPicture("fbo-" + PixelUtil::getFormatName(f), px, 64, 32);
         EXPECT_EQ(glGetError(), kNoError);
         TextureManager::getSingleton().remove(t);
     }
@@ -492,7 +484,7 @@ TEST_F(FBORenderTextures, MultisampledTexturesAreResolvedOnSwap)
     EXPECT_GT(blended, 0u) << "some samples of the edge pixel are white";
     EXPECT_LT(blended, 255u) << "and some black";
     if (blended == 0 || blended == 255)
-        keep("fbo-msaa-edge", px, 32, 32);
+        keepPicture("fbo-msaa-edge", px, 32, 32);
 }
 
 namespace {
@@ -584,9 +576,9 @@ TEST_F(FBORenderTextures, RenderTexturesAreUpdatedBeforeTheWindowsThatShowThem)
     EXPECT_EQ(order[0], mrt);
     EXPECT_EQ(order[1], rt);
     EXPECT_EQ(order[2], second);
-    EXPECT_EQ(order[3], window);
+    EXPECT_EQ(order[3], win);
     e.rs->destroyRenderTarget("a mrt");
-    glrs(e)->destroyRenderWindow(second);
+    glRenderSystem(e)->destroyRenderWindow(second);
 
     // A multisampled render texture is resolved as soon as the host has drawn it, before the
     // windows (which are swapped later, or not at all here).
@@ -609,9 +601,8 @@ void GLAPIENTRY countingDeleteRenderbuffers(GLsizei n, const GLuint* names)
 TEST(FBOManagerEnd, RenderBuffersStillHeldAreReportedAndDeleted)
 {
     Engine e("GLFBORenderTextureTests-end.log");
-    e.root->initialise(false);
-    e.root->createRenderWindow("main", 32, 32, false);
-    auto* manager = dynamic_cast<GLFBOManager*>(glrs(e)->_getRTTManager());
+    bringUp(e, GLBringUp().window("main", 32, 32));
+    auto* manager = dynamic_cast<GLFBOManager*>(glRenderSystem(e)->_getRTTManager());
     ASSERT_NE(manager, nullptr);
     // Held by no frame buffer object: nobody will give it back.
     manager->requestRenderBuffer(GL_DEPTH_COMPONENT16, 8, 8, 0);

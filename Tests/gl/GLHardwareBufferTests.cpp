@@ -3,7 +3,7 @@
 // interest are counted by pointing the loader's entry points at forwarding
 // recorders for the length of a test.
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
 
 #include "VeskException.h"
 #include "buffers/VeskGLDefaultHardwareBufferManager.h"
@@ -140,23 +140,18 @@ GLuint nameOf(const HardwareIndexBufferSharedPtr& ib)
     return static_cast<GLHardwareIndexBuffer*>(ib.get())->getGLBufferName();
 }
 
-class GLBuffers : public ::testing::Test
+class GLBuffers : public VeskTest::GLTest
 {
 protected:
-    Engine e{"GLHardwareBufferTests.log"};
-    RenderWindow* win = 0;
+    GLBuffers() : GLTest("GLHardwareBufferTests.log", VeskTest::GLBringUp()) {}
 
-    void SetUp() override
+    void prepare() override
     {
-        ASSERT_NE(e.rs, nullptr);
-        e.root->initialise(false);
-        win = e.root->createRenderWindow("main", 64, 64, false);
         ASSERT_TRUE(GLEW_VERSION_1_5 || GLEW_ARB_vertex_buffer_object);
         captureRealEntryPoints();
         ASSERT_NE(HardwareBufferManager::getSingletonPtr(), nullptr);
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
-    void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
 
     HardwareBufferManager& mgr() { return HardwareBufferManager::getSingleton(); }
     GLHardwareBufferManagerBase* glImpl() { return static_cast<GLHardwareBufferManagerBase*>(mgr().getImpl()); }
@@ -549,9 +544,7 @@ TEST(GLBufferManagerChoice, AtiVendorServesEveryLockThatFitsFromScratch)
     caps.setCategoryRelevant(CAPS_CATEGORY_GL, true);
     Engine e("GLHardwareBufferTests-ati.log");
     ASSERT_NE(e.rs, nullptr);
-    e.rs->useCustomRenderSystemCapabilities(&caps);
-    e.root->initialise(false);
-    e.root->createRenderWindow("main", 64, 64, false);
+    VeskTest::bringUp(e, VeskTest::GLBringUp().withCapabilities(&caps));
     captureRealEntryPoints();
 
     HardwareBufferManager& mgr = HardwareBufferManager::getSingleton();
@@ -573,8 +566,7 @@ TEST(GLBufferManagerChoice, WithoutBufferObjectsBuffersArePlainMemory)
 {
     Engine e("GLHardwareBufferTests-sysmem.log");
     ASSERT_NE(e.rs, nullptr);
-    e.root->initialise(false);
-    e.root->createRenderWindow("main", 64, 64, false);
+    VeskTest::bringUp(e, VeskTest::GLBringUp());
 
     // The driver's flags decide the capability the manager is chosen from.
     {
@@ -593,9 +585,7 @@ TEST(GLBufferManagerChoice, SystemMemoryManagerWhenCapabilitiesLackBufferObjects
     caps.setCategoryRelevant(CAPS_CATEGORY_GL, true);
     Engine e("GLHardwareBufferTests-sysmem2.log");
     ASSERT_NE(e.rs, nullptr);
-    e.rs->useCustomRenderSystemCapabilities(&caps);
-    e.root->initialise(false);
-    e.root->createRenderWindow("main", 64, 64, false);
+    VeskTest::bringUp(e, VeskTest::GLBringUp().withCapabilities(&caps));
     captureRealEntryPoints();
 
     HardwareBufferManager& mgr = HardwareBufferManager::getSingleton();
@@ -698,20 +688,17 @@ unsigned int runQuery(HardwareOcclusionQuery* q, bool visible)
     return count;
 }
 
-class GLQueries : public ::testing::Test
+class GLQueries : public VeskTest::GLTest
 {
 protected:
-    Engine e{"GLOcclusionQueryTests.log"};
-    void SetUp() override
+    GLQueries() : GLTest("GLOcclusionQueryTests.log", VeskTest::GLBringUp()) {}
+
+    void prepare() override
     {
-        ASSERT_NE(e.rs, nullptr);
-        e.root->initialise(false);
-        e.root->createRenderWindow("main", 64, 64, false);
         GLint samples = 0;
         glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
         ASSERT_EQ(samples, 0) << "the counts below assume one sample per pixel";
     }
-    void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
 };
 
 }

@@ -4,7 +4,7 @@
 // is being compiled puts a pass-through marker into that list, so replaying the
 // list in feedback mode shows, in order, which recorded calls it holds.
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
 #include "VeskDriverSeam.h"
 #include "VeskException.h"
 
@@ -154,8 +154,7 @@ protected:
     static void SetUpTestSuite()
     {
         sEngine = new Engine("GLNvparseProgramTests.log");
-        sEngine->root->initialise(false);
-        sEngine->root->createRenderWindow("main", 64, 64, false);
+        VeskTest::bringUp(*sEngine, VeskTest::GLBringUp());
     }
     static void TearDownTestSuite()
     {

@@ -2,7 +2,7 @@
 // RenderSystem, called through a RenderSystem pointer on the real driver, each with
 // its effect read back (GL state, returned values, the host objects it changes).
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
 
 #include "VeskCamera.h"
 #include "VeskException.h"
@@ -21,24 +21,22 @@ using VeskTest::Engine;
 
 namespace {
 
-class Slots : public ::testing::Test
+class Slots : public VeskTest::GLTest
 {
 protected:
-    Engine e{"GLRenderSystemSlotsTests.log"};
-    RenderSystem* rs = 0;
-    RenderWindow* main = 0;
-
-    void SetUp() override
+    Slots()
+        : GLTest("GLRenderSystemSlotsTests.log",
+                 VeskTest::GLBringUp().window("main", 32, 32).noErrorCheckAtEnd().removingTexturesAtEnd())
     {
-        e.root->initialise(false);
-        main = e.root->createRenderWindow("main", 32, 32, false);
-        rs = e.rs;
-        rs->_setRenderTarget(main);
     }
-    void TearDown() override
+
+    // Through the host's interface, never the plug-in's class.
+    RenderSystem* rs = 0;
+
+    void prepare() override
     {
-        if (TextureManager* tm = TextureManager::getSingletonPtr())
-            tm->removeAll();
+        rs = e.rs;
+        rs->_setRenderTarget(win);
     }
 
     TexturePtr texture(const String& name)
@@ -74,8 +72,8 @@ TEST_F(Slots, EachSlotThroughTheHostInterfaceHasItsEffect)
     moved.makeTrans(Vector3(3, 4, 5));
     const Matrix4 matrices[2] = {moved, Matrix4::IDENTITY};
     Camera camera("camera"), other("other");
-    Viewport* seesCamera = main->addViewport(0);
-    Viewport* seesOther = main->addViewport(1);
+    Viewport* seesCamera = win->addViewport(0);
+    Viewport* seesOther = win->addViewport(1);
     seesCamera->setCamera(&camera);
     seesOther->setCamera(&other);
 
@@ -158,11 +156,11 @@ TEST_F(Slots, EachSlotThroughTheHostInterfaceHasItsEffect)
          }},
         {"_initRenderTargets starts the statistics again",
          [&] {
-             main->update(false);
-             EXPECT_GT(main->getFrameCount(), 0u);
+             win->update(false);
+             EXPECT_GT(win->getFrameCount(), 0u);
              rs->_initRenderTargets();
          },
-         [&] { EXPECT_EQ(main->getFrameCount(), 0u); }},
+         [&] { EXPECT_EQ(win->getFrameCount(), 0u); }},
         {"the geometry counts and the driver version are the host's",
          [&] { rs->_beginGeometryCount(); },
          [&] {

@@ -1,7 +1,7 @@
 // Draw submission on the real driver: render operations from GL buffers (and
 // system memory) land where expected, with the state around them.
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
 
 #include "VeskException.h"
 #include "core/VeskGLRenderSystem.h"
@@ -15,7 +15,6 @@
 #include <memory>
 
 using namespace Vesk;
-using VeskTest::Engine;
 using VeskTest::RGB;
 
 namespace {
@@ -71,41 +70,24 @@ std::vector<Vertex> quad(float x0, float y0, float x1, float y1, uint32 c, float
     return {{x0, y0, z, c}, {x1, y0, z, c}, {x1, y1, z, c}, {x0, y1, z, c}};
 }
 
-class Render : public ::testing::Test
+class Render : public VeskTest::GLTest
 {
 protected:
-    Engine e{"GLRenderTests.log"};
-    RenderWindow* win = 0;
-    Viewport* vp = 0;
-    const int size = 64;
-
-    void SetUp() override { bringUp(); }
-
-    void bringUp()
+    Render()
+        : GLTest("GLRenderTests.log",
+                 VeskTest::GLBringUp().window("render", size, size).borderless().withViewport().picturesOfFailures())
     {
-        e.root->initialise(false);
-        // No caption: Windows widens captioned windows narrower than the caption needs.
-        NameValuePairList params{{"border", "none"}};
-        win = e.root->createRenderWindow("render", size, size, false, &params);
-        vp = win->addViewport();
-        e.rs->_setViewport(vp);
-        e.rs->_setWorldMatrix(Matrix4::IDENTITY);
-        e.rs->_setViewMatrix(Matrix4::IDENTITY);
-        e.rs->_setProjectionMatrix(Matrix4::IDENTITY);
-        e.rs->_setCullingMode(CULL_NONE);
-        e.rs->_setDepthBufferCheckEnabled(false);
+    }
+
+    static const int size = 64;
+
+    void prepare() override
+    {
+        drawInClipSpace();
         e.rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH | FBT_STENCIL, ColourValue::Black);
     }
 
-    RGB at(int x, int y) { return VeskTest::readPixel(x, y, size); }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        if (HasFailure())
-            win->writeContentsToFile(VeskTest::artifactPath(
-                String(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png"));
-    }
+    RGB at(int x, int y) { return pixel(x, y); }
 };
 
 bool is(const RGB& p, int r, int g, int b) { return std::abs(p.r - r) <= 1 && std::abs(p.g - g) <= 1 && std::abs(p.b - b) <= 1; }

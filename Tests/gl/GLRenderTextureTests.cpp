@@ -9,6 +9,7 @@
 #include "VeskTestSupport.h"
 
 #include "VeskDriverSeam.h"
+#include "VeskGLTestFixture.h"
 #include "VeskTestPictures.h"
 #include "VeskException.h"
 #include "textures/VeskGLHardwarePixelBuffer.h"
@@ -31,26 +32,27 @@ namespace {
 
 const GLenum kNoError = GL_NO_ERROR;
 
-GLRenderSystem* glrs(Engine& e) { return static_cast<GLRenderSystem*>(e.rs); }
-
 int gFramebufferCalls = 0;
 void GLAPIENTRY noBindFramebuffer(GLenum, GLuint) { ++gFramebufferCalls; }
 void GLAPIENTRY noGenFramebuffers(GLsizei, GLuint*) { ++gFramebufferCalls; }
 
-class RenderTextures : public ::testing::Test
+class RenderTextures : public GLTest
 {
 protected:
-    Engine e{"GLRenderTextureTests.log"};
-    RenderWindow* window = 0;
+    RenderTextures()
+        : GLTest("GLRenderTextureTests.log",
+                 GLBringUp().broughtUpByTheTest().noErrorCheckAtEnd().removingTexturesAtEnd())
+    {
+    }
+
     DriverSeam seam;
 
     void bringUp(const char* mode, unsigned int w = 96, unsigned int h = 96)
     {
-        ASSERT_NE(e.rs, nullptr);
-        e.rs->setConfigOption("RTT Preferred Mode", mode);
-        e.root->initialise(false);
-        window = e.root->createRenderWindow("main", w, h, false);
-        ASSERT_NE(glrs(e)->_getRTTManager(), nullptr);
+        how.options = {{"RTT Preferred Mode", mode}};
+        how.window("main", w, h);
+        GLTest::bringUp();
+        ASSERT_NE(glrs()->_getRTTManager(), nullptr);
     }
     /// The copying strategy on a driver without frame buffer objects: none may be touched.
     void withoutFrameBufferObjects()
@@ -65,8 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        if (TextureManager* tm = TextureManager::getSingletonPtr())
-            tm->removeAll();
+        GLTest::TearDown();
         EXPECT_EQ(gFramebufferCalls, 0) << "no frame buffer object was used";
         seam.restore();
     }
@@ -79,7 +80,7 @@ protected:
     }
     GLuint glName(const TexturePtr& t) { return std::static_pointer_cast<GLTexture>(t)->getGLTextureName(); }
     /// Leaves the render texture: this is when its picture lands in the texture.
-    void backToWindow() { e.rs->_setRenderTarget(window); }
+    void backToWindow() { e.rs->_setRenderTarget(win); }
     GLContext* contextOf(RenderTarget* rt)
     {
         GLContext* c = 0;
@@ -113,7 +114,7 @@ TEST_F(RenderTextures, CopyingInto2DTexturesWithoutFrameBufferObjects)
         String wrong = checkPicture(px.data(), c.w, c.h, argb(c.background), argb(c.corner));
         EXPECT_EQ(wrong, "") << c.w << " x " << c.h;
         if (!wrong.empty())
-            keep("copy2d-" + std::to_string(c.w) + "x" + std::to_string(c.h), px, c.w, c.h);
+            keepPicture("copy2d-" + std::to_string(c.w) + "x" + std::to_string(c.h), px, c.w, c.h);
         EXPECT_NE(before, px) << "copied on leaving the target, not before";
         EXPECT_EQ(glGetError(), kNoError);
         TextureManager::getSingleton().remove(t);
@@ -181,9 +182,9 @@ TEST_F(RenderTextures, LeavingAWindowCopiesNothing)
         pattern[i] = 0xFF000000u | static_cast<uint32>(i * 0x010203u);
     t->getBuffer(0, 0)->blitFromMemory(PixelBox(16, 16, 1, PF_A8R8G8B8, pattern.data()));
 
-    paint(window, kGreen, kGreen);
-    GLRTTManager* manager = glrs(e)->_getRTTManager();
-    manager->unbind(window);
+    paint(win, kGreen, kGreen);
+    GLRTTManager* manager = glrs()->_getRTTManager();
+    manager->unbind(win);
     EXPECT_EQ(readLevel(GL_TEXTURE_2D, GL_TEXTURE_2D, glName(t), 16, 16, 1), pattern) << "a window is left alone";
 
     // The same call with the render texture copies the window's lower-left corner.
@@ -197,7 +198,7 @@ TEST_F(RenderTextures, PBuffersSharedPerChannelTypeAndGrown)
 {
     bringUp("PBuffer", 64, 64);
     EXPECT_TRUE(e.log->contains("GL: Using PBuffers for rendering to textures"));
-    auto* manager = static_cast<GLPBRTTManager*>(glrs(e)->_getRTTManager());
+    auto* manager = static_cast<GLPBRTTManager*>(glrs()->_getRTTManager());
     const char* creating =
 #if defined(_WIN32)
         " Win32PBuffer::Creating PBuffer of format bits=8 float=false";
@@ -229,7 +230,7 @@ TEST_F(RenderTextures, PBuffersSharedPerChannelTypeAndGrown)
 
     // An 8-bit one that fits the window is drawn there, yet counted.
     TexturePtr small = renderTarget("small", TEX_TYPE_2D, 32, 32, 1);
-    EXPECT_EQ(contextOf(small->getBuffer(0, 0)->getRenderTarget()), glrs(e)->_getMainContext());
+    EXPECT_EQ(contextOf(small->getBuffer(0, 0)->getRenderTarget()), glrs()->_getMainContext());
     EXPECT_EQ(bytes.refCount, 3u);
 
     paint(tallRT, kRed, kGreen);
@@ -237,7 +238,7 @@ TEST_F(RenderTextures, PBuffersSharedPerChannelTypeAndGrown)
     paint(small->getBuffer(0, 0)->getRenderTarget(), kCyan, kMagenta);
     paint(halfRT, ColourValue(0.25f, 0.5f, 0.75f, 1), kWhite);
     backToWindow();
-    EXPECT_EQ(glrs(e)->_getCurrentContext(), glrs(e)->_getMainContext());
+    EXPECT_EQ(glrs()->_getCurrentContext(), glrs()->_getMainContext());
     struct Check
     {
         const char* name;
@@ -252,7 +253,7 @@ TEST_F(RenderTextures, PBuffersSharedPerChannelTypeAndGrown)
         String wrong = checkPicture(px.data(), c.w, c.h, argb(c.background), argb(c.corner));
         EXPECT_EQ(wrong, "") << c.name;
         if (!wrong.empty())
-            keep(String("pbuffer-") + c.name, px, c.w, c.h);
+            keepPicture(String("pbuffer-") + c.name, px, c.w, c.h);
     }
     std::vector<float> rgba(32 * 32 * 4);
     glBindTexture(GL_TEXTURE_2D, glName(half));
@@ -276,7 +277,7 @@ TEST_F(RenderTextures, PBuffersSharedPerChannelTypeAndGrown)
     EXPECT_EQ(bytes.refCount, 0u);
     EXPECT_EQ(bytes.pbuffer, nullptr);
     EXPECT_EQ(halves.pbuffer, nullptr);
-    EXPECT_EQ(glrs(e)->_getCurrentContext(), glrs(e)->_getMainContext());
+    EXPECT_EQ(glrs()->_getCurrentContext(), glrs()->_getMainContext());
 }
 
 TEST_F(RenderTextures, ObjectsMadeInAPBufferContextServeTheWindow)
@@ -286,7 +287,7 @@ TEST_F(RenderTextures, ObjectsMadeInAPBufferContextServeTheWindow)
     RenderTexture* rt = target->getBuffer(0, 0)->getRenderTarget();
     void* windowContext = currentGLContext();
     e.rs->_setRenderTarget(rt);
-    EXPECT_NE(glrs(e)->_getCurrentContext(), glrs(e)->_getMainContext());
+    EXPECT_NE(glrs()->_getCurrentContext(), glrs()->_getMainContext());
     EXPECT_NE(currentGLContext(), windowContext) << "the PBuffer's context is current";
 
     // A texture made and filled there ...

@@ -2,7 +2,7 @@
 // the driver seam, on the NV path Mesa lacks: the recorded attributes and calls, the
 // alternating buffers, the GL error check, and a draw that throws inside the capture.
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
 
 #include "VeskDriverSeam.h"
 
@@ -27,7 +27,6 @@
 #include <sstream>
 
 using namespace Vesk;
-using VeskTest::Engine;
 
 namespace {
 
@@ -110,21 +109,20 @@ void GLAPIENTRY throwingClientActiveTexture(GLenum)
     VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "the draw failed", "test");
 }
 
-class RenderToVertexBuffer_ : public ::testing::Test
+class RenderToVertexBuffer_ : public VeskTest::GLTest
 {
 protected:
-    Engine e{"GLRenderToVertexBufferTests.log"};
-    RenderWindow* win = 0;
+    RenderToVertexBuffer_()
+        : GLTest("GLRenderToVertexBufferTests.log", VeskTest::GLBringUp().window("r2vb", 32, 32).borderless().withViewport())
+    {
+    }
+
     std::unique_ptr<SceneManager> sm;
     MaterialPtr material{new Material("r2vb")};
     NVRecord record;
 
-    void SetUp() override
+    void prepare() override
     {
-        e.root->initialise(false);
-        NameValuePairList params{{"border", "none"}};
-        win = e.root->createRenderWindow("r2vb", 32, 32, false, &params);
-        e.rs->_setViewport(win->addViewport());
         sm.reset(new SceneManager("r2vb"));
         material->createTechnique()->createPass();
         gRecord = &record;
@@ -132,7 +130,7 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        GLTest::TearDown();
         gRecord = 0;
     }
 

@@ -4,7 +4,7 @@
 // shaders both through GL 3.2 layouts (Mesa) and through the GL_EXT_geometry_shader4
 // parameters (the driver seam).
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
 
 #include "VeskDriverSeam.h"
 #include "VeskTestQuad.h"
@@ -78,12 +78,16 @@ void GLAPIENTRY recordParameteri(GLuint program, GLenum pname, GLint value)
 const char* kPassVS = "void main() { gl_Position = gl_Vertex; }\n";
 const char* kBlueFS = "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n";
 
-class GLSLPrograms : public ::testing::Test
+class GLSLPrograms : public VeskTest::GLTest
 {
 protected:
-    VeskTest::Engine e{"GLSLProgramTests.log"};
-    RenderWindow* win = 0;
-    const int size = 64;
+    GLSLPrograms()
+        : GLTest("GLSLProgramTests.log",
+                 VeskTest::GLBringUp().window("glsl", size, size).borderless().withViewport().picturesOfFailures())
+    {
+    }
+
+    static const int size = 64;
     VeskTest::DriverSeam seam;
 
     void SetUp() override
@@ -91,31 +95,18 @@ protected:
         gShaders.clear();
         gPrograms.clear();
         gParameteri.clear();
-        e.root->initialise(false);
-        NameValuePairList params{{"border", "none"}};
-        win = e.root->createRenderWindow("glsl", size, size, false, &params);
-        Viewport* vp = win->addViewport();
-        e.rs->_setViewport(vp);
-        e.rs->_setCullingMode(CULL_NONE);
-        e.rs->_setDepthBufferCheckEnabled(false);
+        GLTest::SetUp();
+        drawInClipSpace(false);
         clear();
         gRealCreateShader = __glewCreateShaderObjectARB;
         gRealCreateProgram = __glewCreateProgramObjectARB;
         seam.set(__glewCreateShaderObjectARB, recordShader);
         seam.set(__glewCreateProgramObjectARB, recordProgram);
-        ASSERT_NE(static_cast<GLRenderSystem*>(e.rs)->_getGLSLProgramFactory(), nullptr);
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        if (HasFailure() && win)
-            win->writeContentsToFile(VeskTest::artifactPath(
-                String(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png"));
+        ASSERT_NE(glrs()->_getGLSLProgramFactory(), nullptr);
     }
 
     void clear() { e.rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH, ColourValue::Black); }
-    RGB at(int x, int y) { return VeskTest::readPixel(x, y, size); }
+    RGB at(int x, int y) { return pixel(x, y); }
     RGB centre() { return at(size / 2, size / 2); }
 
     HighLevelGpuProgramPtr program(const String& name, GpuProgramType type, const String& source,
@@ -133,7 +124,7 @@ protected:
     // The module's manager: the test's own copy of the plug-in code has no instance.
     GLSLLinkProgramManager& links()
     {
-        return *static_cast<GLRenderSystem*>(e.rs)->_getGLSLProgramFactory()->getLinkProgramManager();
+        return *glrs()->_getGLSLProgramFactory()->getLinkProgramManager();
     }
 
     void bind(const HighLevelGpuProgramPtr& p)
@@ -474,12 +465,12 @@ TEST_F(GLSLPrograms, LinkCacheLinksEachCombinationOnce)
 
     // GL changed behind the render system's back: after forgetGLState the program is made current again.
     glUseProgram(0);
-    static_cast<GLRenderSystem*>(e.rs)->forgetGLState();
+    glrs()->forgetGLState();
     unbindAll();
     drawWith(vs, blue, 0);
     EXPECT_TRUE(looks(centre(), 0, 0, 255));
     glUseProgram(0);
-    static_cast<GLRenderSystem*>(e.rs)->forgetGLState();
+    glrs()->forgetGLState();
     e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
     drawWith(vs, blue, 0);
     EXPECT_TRUE(looks(centre(), 0, 0, 255)) << "the same program, made current again";
@@ -552,7 +543,7 @@ TEST_F(GLSLPrograms, TheProgramIsMadeCurrentAgainWithTheSameShadersStillBound)
     // What a context switch does to the record, without the shaders changing: the next
     // draw must not trust the program it made current before.
     glUseProgram(0);
-    static_cast<GLRenderSystem*>(e.rs)->forgetGLState();
+    glrs()->forgetGLState();
     drawWith(vs, blue, 0);
     EXPECT_TRUE(looks(centre(), 0, 0, 255));
     GLint current = 0;
@@ -651,7 +642,7 @@ TEST_F(GLSLPrograms, UniformsAreSentOnlyWhereTheProgramHoldsOtherValues)
              bind(fs);
          },
          {}},
-        {"GL changed behind the render system", [&] { static_cast<GLRenderSystem*>(e.rs)->forgetGLState(); },
+        {"GL changed behind the render system", [&] { glrs()->forgetGLState(); },
          {"a", "b", "pass"}},
         {"a value that changes with every object",
          [&] { params->setNamedAutoConstant("b", GpuProgramParameters::ACT_CAMERA_POSITION_OBJECT_SPACE); },

@@ -4,7 +4,8 @@
 // Calls are counted twice over: by the record's own counter, and for the entry points the
 // extension loader owns, by recording functions put in through the driver seam.
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
+#include "VeskTestQuad.h"
 
 #include "VeskDriverSeam.h"
 #include "VeskException.h"
@@ -26,7 +27,6 @@
 #include <memory>
 
 using namespace Vesk;
-using VeskTest::Engine;
 
 namespace {
 
@@ -63,69 +63,37 @@ void GLAPIENTRY countBlendEquation(GLenum m) { ++gBlendEquationCalls; gRealBlend
 void GLAPIENTRY countClientActive(GLenum u) { ++gClientActiveCalls; gRealClientActive(u); }
 
 /// A quad in engine buffers: positions, and colours and one texture-coordinate set on request.
-struct Quad
+struct Quad : VeskTest::Quad
 {
-    std::unique_ptr<VertexData> vertices{new VertexData()};
-    RenderOperation op;
+    Quad(bool colours, bool texCoords) : VeskTest::Quad(-1, -1, 1, 1, layout(colours, texCoords)) {}
 
-    Quad(bool colours, bool texCoords)
+    static VeskTest::QuadLayout layout(bool colours, bool texCoords)
     {
-        VertexDeclaration* decl = vertices->vertexDeclaration;
-        size_t offset = 0;
-        decl->addElement(0, offset, VET_FLOAT3, VES_POSITION);
-        offset += 12;
+        VeskTest::QuadLayout l;
         if (colours)
-        {
-            decl->addElement(0, offset, VET_COLOUR_ABGR, VES_DIFFUSE);
-            offset += 4;
-        }
+            l.withColour(0x80808080u);
         if (texCoords)
-        {
-            decl->addElement(0, offset, VET_FLOAT2, VES_TEXTURE_COORDINATES, 0);
-            offset += 8;
-        }
-        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        std::vector<unsigned char> data(offset * 4);
-        for (int v = 0; v < 4; ++v)
-        {
-            unsigned char* p = data.data() + v * offset;
-            const float pos[3] = {corners[v][0], corners[v][1], 0};
-            std::memcpy(p, pos, 12);
-            if (colours)
-                std::memset(p + 12, 0x80, 4);
-            if (texCoords)
-                std::memcpy(p + offset - 8, corners[v], 8);
-        }
-        HardwareVertexBufferSharedPtr vb = HardwareBufferManager::getSingleton().createVertexBuffer(
-            offset, 4, HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-        vb->writeData(0, data.size(), data.data());
-        vertices->vertexBufferBinding->setBinding(0, vb);
-        vertices->vertexCount = 4;
-        op.vertexData = vertices.get();
-        op.operationType = RenderOperation::OT_TRIANGLE_FAN;
-        op.useIndexes = false;
+            l.withCoordinates(VeskTest::QuadLayout::POSITION_COORDINATES);
+        return l;
     }
 };
 
-class StateCache : public ::testing::Test
+class StateCache : public VeskTest::GLTest
 {
 protected:
-    Engine e{"GLStateCacheTests.log"};
-    RenderWindow* win = 0;
+    StateCache() : GLTest("GLStateCacheTests.log", VeskTest::GLBringUp().window("cache", 32, 32).borderless().withViewport())
+    {
+    }
+
     GLRenderSystem* rs = 0;
     TexturePtr texA, texB;
 
-    void SetUp() override
+    void prepare() override
     {
-        e.root->initialise(false);
-        NameValuePairList params{{"border", "none"}};
-        win = e.root->createRenderWindow("cache", 32, 32, false, &params);
-        rs = static_cast<GLRenderSystem*>(e.rs);
-        rs->_setViewport(win->addViewport());
+        rs = glrs();
         texA = texture("a");
         texB = texture("b");
     }
-    void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
 
     TexturePtr texture(const String& name)
     {
@@ -385,13 +353,13 @@ TEST_F(StateCache, ClearRestoresMasksAndScissorFromTheRecord)
     EXPECT_EQ(m[1] + m[3], 0);
     EXPECT_EQ(geti(GL_DEPTH_WRITEMASK), 0);
     EXPECT_EQ(box[2], 4);
-    EXPECT_EQ(VeskTest::readPixel(31, 31, 32).r, 255) << "the whole viewport was cleared, not only the scissor box";
+    EXPECT_EQ(pixel(31, 31).r, 255) << "the whole viewport was cleared, not only the scissor box";
     // After a forget the clear still knows nothing it could skip, and still restores.
     rs->forgetGLState();
     rs->clearFrameBuffer(FBT_COLOUR, ColourValue::Blue);
     glGetIntegerv(GL_SCISSOR_BOX, box);
     EXPECT_EQ(box[2], 4);
-    EXPECT_EQ(VeskTest::readPixel(31, 31, 32).b, 255);
+    EXPECT_EQ(pixel(31, 31).b, 255);
 }
 
 TEST_F(StateCache, TextureParametersFollowTheTextureObject)

@@ -1,7 +1,7 @@
 // Fixed-function state reaching GL: every setter read back with glGet*, and the
 // projection builders against hand-computed matrices.
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
 
 #include "VeskException.h"
 #include "VeskFrustum.h"
@@ -14,7 +14,6 @@
 #include <GL/glew.h>
 
 using namespace Vesk;
-using VeskTest::Engine;
 
 namespace {
 
@@ -39,21 +38,10 @@ struct FlippedTarget : RenderTexture
     void copyContentsToMemory(const PixelBox&, FrameBuffer) override {}
 };
 
-class State : public ::testing::Test
+class State : public VeskTest::GLTest
 {
 protected:
-    Engine e{"GLStateTests.log"};
-    RenderWindow* win = 0;
-    Viewport* vp = 0;
-
-    void SetUp() override
-    {
-        e.root->initialise(false);
-        win = e.root->createRenderWindow("state", 600, 600, false);
-        vp = win->addViewport();
-        e.rs->_setViewport(vp);
-    }
-    void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
+    State() : GLTest("GLStateTests.log", VeskTest::GLBringUp().window("state", 600, 600).withViewport()) {}
 };
 
 }
@@ -230,7 +218,7 @@ TEST_F(State, DepthWriteMasksAndBias)
     // A clear writes every channel and depth, then puts the partial masks back.
     e.rs->_setColourBufferWriteEnabled(true, false, true, true);
     e.rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH | FBT_STENCIL, ColourValue(1, 1, 1, 1));
-    VeskTest::RGB px = VeskTest::readPixel(300, 300, 600);
+    VeskTest::RGB px = pixel(300, 300);
     EXPECT_EQ(px.g, 255) << "green cleared despite its write mask";
     GLboolean mask[4];
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
@@ -271,11 +259,11 @@ TEST_F(State, ViewportsAreBottomLeftOnWindowsOnly)
     e.rs->clearFrameBuffer(FBT_COLOUR, ColourValue::Black);
     e.rs->_setViewport(small);
     e.rs->clearFrameBuffer(FBT_COLOUR, ColourValue::Red);
-    EXPECT_EQ(VeskTest::readPixel(10, 20, 600).r, 255);
-    EXPECT_EQ(VeskTest::readPixel(109, 69, 600).r, 255);
-    EXPECT_EQ(VeskTest::readPixel(9, 20, 600).r, 0);
-    EXPECT_EQ(VeskTest::readPixel(110, 20, 600).r, 0);
-    EXPECT_EQ(VeskTest::readPixel(10, 70, 600).r, 0);
+    EXPECT_EQ(pixel(10, 20).r, 255);
+    EXPECT_EQ(pixel(109, 69).r, 255);
+    EXPECT_EQ(pixel(9, 20).r, 0);
+    EXPECT_EQ(pixel(110, 20).r, 0);
+    EXPECT_EQ(pixel(10, 70).r, 0);
 
     FlippedTarget* rtt = new FlippedTarget("flipped", 600, 600);
     e.rs->attachRenderTarget(*rtt);

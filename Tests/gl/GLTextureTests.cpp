@@ -4,7 +4,7 @@
 
 // Before the GL headers, whose X11 macros clash with its names.
 #include "VeskTestMedia.h"
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
 
 #include "VeskException.h"
 #include "textures/VeskGLHardwarePixelBuffer.h"
@@ -35,13 +35,18 @@ Bytes randomBytes(size_t n, unsigned seed)
 }
 
 /// A plain engine, or one whose capabilities the test decides.
-class TextureTest : public ::testing::Test
+class TextureTest : public GLTest
 {
 protected:
-    Engine e{"GLTextureTests.log"};
+    // Textures go with the manager, before the engine.
+    TextureTest()
+        : GLTest("GLTextureTests.log",
+                 GLBringUp().broughtUpByTheTest().noErrorCheckAtEnd().removingTexturesAtEnd())
+    {
+    }
+
     std::unique_ptr<RenderSystemCapabilities> custom;
 
-    void bringUp() { bringUpWith(0); }
     /// Capabilities of a driver with DXT and float textures, and what `setup` adds or leaves out.
     template <typename F> void bringUpWithCaps(F setup)
     {
@@ -52,14 +57,10 @@ protected:
         custom->setCapability(CAP_TEXTURE_FLOAT);
         custom->setCapability(CAP_CUBEMAPPING);
         setup(*custom);
-        bringUpWith(custom.get());
+        how.withCapabilities(custom.get());
+        bringUp();
     }
-    void TearDown() override
-    {
-        // Textures go with the manager, before the engine.
-        if (TextureManager* tm = TextureManager::getSingletonPtr())
-            tm->removeAll();
-    }
+    void prepare() override { ASSERT_NE(TextureManager::getSingletonPtr(), nullptr); }
 
     TextureManager& tm() { return TextureManager::getSingleton(); }
 
@@ -82,17 +83,6 @@ protected:
         String dir = makeTempDir("media");
         ResourceGroupManager::getSingleton().addResourceLocation(dir);
         return dir;
-    }
-
-private:
-    void bringUpWith(RenderSystemCapabilities* caps)
-    {
-        ASSERT_NE(e.rs, nullptr);
-        if (caps)
-            e.rs->useCustomRenderSystemCapabilities(caps);
-        e.root->initialise(false);
-        e.root->createRenderWindow("main", 64, 64, false);
-        ASSERT_NE(TextureManager::getSingletonPtr(), nullptr);
     }
 };
 

@@ -2,7 +2,8 @@
 // checked against their formulas on pixels, coordinate generation, filtering,
 // addressing, anisotropy and texture matrices.
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
+#include "VeskTestQuad.h"
 
 #include "VeskDriverSeam.h"
 #include "VeskException.h"
@@ -24,7 +25,6 @@
 #include <memory>
 
 using namespace Vesk;
-using VeskTest::Engine;
 using VeskTest::RGB;
 
 namespace {
@@ -36,64 +36,37 @@ GLint geti(GLenum e)
     return v;
 }
 
-struct Vertex
+/// A quad covering the viewport, with one colour and texture coordinates 0..1 read by `sets` sets.
+struct Quad : VeskTest::Quad
 {
-    float x, y, z;
-    uint32 colour;
-    float u, v;
-};
-
-/// A quad covering the viewport, with one colour and texture coordinates 0..1 in set 0.
-struct Quad
-{
-    std::unique_ptr<VertexData> vertices{new VertexData()};
-    RenderOperation op;
     explicit Quad(uint32 colour, unsigned short sets = 1)
+        : VeskTest::Quad(-1, -1, 1, 1,
+                         VeskTest::QuadLayout().withColour(colour).withCoordinates(
+                             VeskTest::QuadLayout::IMAGE_COORDINATES, sets))
     {
-        VertexDeclaration* d = vertices->vertexDeclaration;
-        d->addElement(0, 0, VET_FLOAT3, VES_POSITION);
-        d->addElement(0, 12, VET_COLOUR_ABGR, VES_DIFFUSE);
-        for (unsigned short s = 0; s < sets; ++s)
-            d->addElement(0, 16, VET_FLOAT2, VES_TEXTURE_COORDINATES, s);
-        Vertex v[4] = {{-1, -1, 0, colour, 0, 1}, {1, -1, 0, colour, 1, 1}, {1, 1, 0, colour, 1, 0}, {-1, 1, 0, colour, 0, 0}};
-        HardwareVertexBufferSharedPtr vb = HardwareBufferManager::getSingleton().createVertexBuffer(
-            sizeof(Vertex), 4, HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-        vb->writeData(0, sizeof(v), v);
-        vertices->vertexBufferBinding->setBinding(0, vb);
-        vertices->vertexCount = 4;
-        op.vertexData = vertices.get();
-        op.operationType = RenderOperation::OT_TRIANGLE_FAN;
-        op.useIndexes = false;
     }
 };
 
 uint32 rgba(int r, int g, int b, int a = 255) { return uint32(r) | uint32(g) << 8 | uint32(b) << 16 | uint32(a) << 24; }
 
-class Units : public ::testing::Test
+class Units : public VeskTest::GLTest
 {
 protected:
-    Engine e{"GLTextureUnitTests.log"};
-    GLRenderSystem* rs = 0;
-    RenderWindow* win = 0;
-    const int size = 32;
-
-    void SetUp() override
+    Units() : GLTest("GLTextureUnitTests.log", VeskTest::GLBringUp().window("units", size, size).borderless().withViewport())
     {
-        e.root->initialise(false);
-        // No caption: Windows widens captioned windows narrower than the caption needs.
-        NameValuePairList params{{"border", "none"}};
-        win = e.root->createRenderWindow("units", size, size, false, &params);
-        rs = static_cast<GLRenderSystem*>(e.rs);
-        e.rs->_setViewport(win->addViewport());
-        e.rs->_setWorldMatrix(Matrix4::IDENTITY);
-        e.rs->_setViewMatrix(Matrix4::IDENTITY);
-        e.rs->_setProjectionMatrix(Matrix4::IDENTITY);
-        e.rs->_setCullingMode(CULL_NONE);
-        e.rs->_setDepthBufferCheckEnabled(false);
+    }
+
+    GLRenderSystem* rs = 0;
+    static const int size = 32;
+
+    void prepare() override
+    {
+        rs = glrs();
+        drawInClipSpace();
     }
     void TearDown() override
     {
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        GLTest::TearDown();
         EXPECT_EQ(geti(GL_ACTIVE_TEXTURE), static_cast<GLint>(GL_TEXTURE0)) << "unit 0 active again";
     }
 
@@ -113,7 +86,7 @@ protected:
     }
     TexturePtr solid(const String& name, uint32 c) { return texture(name, 2, 2, [c](int, int) { return c; }); }
 
-    RGB centre() { return VeskTest::readPixel(size / 2, size / 2, size); }
+    RGB centre() { return pixel(size / 2, size / 2); }
 };
 
 GLuint boundOn(size_t unit, GLenum binding)
@@ -414,31 +387,17 @@ TEST_F(Units, ProjectiveTexturingMapsTheProjectorsView)
     rs->_setTextureCoordCalculation(0, TEXCALC_PROJECTIVE_TEXTURE, &projector);
     rs->_setTextureMatrix(0, Matrix4::IDENTITY);
 
-    struct V { float x, y, z; uint32 c; };
-    V verts[4] = {{-1, -1, -1, rgba(255, 255, 255)}, {1, -1, -1, rgba(255, 255, 255)},
-                  {1, 1, -1, rgba(255, 255, 255)}, {-1, 1, -1, rgba(255, 255, 255)}};
-    VertexData vd;
-    vd.vertexDeclaration->addElement(0, 0, VET_FLOAT3, VES_POSITION);
-    vd.vertexDeclaration->addElement(0, 12, VET_COLOUR_ABGR, VES_DIFFUSE);
-    HardwareVertexBufferSharedPtr vb =
-        HardwareBufferManager::getSingleton().createVertexBuffer(sizeof(V), 4, HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-    vb->writeData(0, sizeof(verts), verts);
-    vd.vertexBufferBinding->setBinding(0, vb);
-    vd.vertexCount = 4;
-    RenderOperation op;
-    op.vertexData = &vd;
-    op.operationType = RenderOperation::OT_TRIANGLE_FAN;
-    op.useIndexes = false;
-    e.rs->_render(op);
+    VeskTest::Quad quad(-1, -1, 1, 1, VeskTest::QuadLayout().withColour(rgba(255, 255, 255)).atDepth(-1));
+    e.rs->_render(quad.op);
 
     // Image space has t growing downwards: the top-left quarter reads s = t = 1/4.
-    RGB tl = VeskTest::readPixel(size / 4, size / 4, size);
-    RGB br = VeskTest::readPixel(3 * size / 4, 3 * size / 4, size);
+    RGB tl = pixel(size / 4, size / 4);
+    RGB br = pixel(3 * size / 4, 3 * size / 4);
     EXPECT_NEAR(tl.r, 64, 8);
     EXPECT_NEAR(tl.g, 64, 8);
     EXPECT_NEAR(br.r, 191, 8);
     EXPECT_NEAR(br.g, 191, 8);
     if (HasFailure())
-        win->writeContentsToFile(VeskTest::artifactPath("ProjectiveTexturing.png"));
+        VeskTest::keepPicture(win, "ProjectiveTexturing");
     rs->_setTextureCoordCalculation(0, TEXCALC_NONE);
 }

@@ -2,7 +2,7 @@
 // modes Wine reports, pixel formats with multisampling and sRGB, window styles and
 // placement, the window procedure, full screen, contexts, clones and PBuffers.
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
 
 #include "VeskException.h"
 #include "core/VeskGLRenderSystem.h"

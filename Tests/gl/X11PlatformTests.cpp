@@ -1,7 +1,7 @@
 // The X11/GLX platform on the real server: options from its display modes,
 // pixel-format choices with multisampling and sRGB, read-back, PBuffers.
 
-#include "VeskTestSupport.h"
+#include "VeskGLTestFixture.h"
 
 #include "VeskException.h"
 #include "platform/VeskGLContext.h"
