@@ -3,8 +3,7 @@
 // forgotten with the rest of the record, and the plug-in's own draws (texture-to-texture
 // blits) take programs off for themselves and put them back, whatever the application bound.
 
-#include "VeskTestSupport.h"
-
+#include "VeskGLTestFixture.h"
 #include "VeskTestQuad.h"
 
 #include "core/VeskGLRenderSystem.h"
@@ -68,35 +67,23 @@ const ProgramKind kKinds[] = {
      [] { glDisable(GL_FRAGMENT_SHADER_ATI); }},
 };
 
-class ProgramState : public ::testing::Test
+class ProgramState : public VeskTest::GLTest
 {
 protected:
-    VeskTest::Engine e{"GLProgramStateTests.log"};
-    RenderWindow* win = 0;
-    const int size = 32;
-
-    void SetUp() override
+    ProgramState()
+        : GLTest("GLProgramStateTests.log",
+                 VeskTest::GLBringUp().window("programs", 32, 32).borderless().withViewport().picturesOfFailures())
     {
-        e.root->initialise(false);
-        NameValuePairList params{{"border", "none"}};
-        win = e.root->createRenderWindow("programs", size, size, false, &params);
-        e.rs->_setViewport(win->addViewport());
-        e.rs->_setCullingMode(CULL_NONE);
-        e.rs->_setDepthBufferCheckEnabled(false);
     }
+    void prepare() override { drawInClipSpace(); }
 
     void TearDown() override
     {
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        if (HasFailure() && win)
-            win->writeContentsToFile(VeskTest::artifactPath(
-                String(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png"));
         e.rs->unbindGpuProgram(GPT_FRAGMENT_PROGRAM);
         HighLevelGpuProgramManager::getSingleton().removeAll();
         GpuProgramManager::getSingleton().removeAll();
+        GLTest::TearDown();
     }
-
-    GLRenderSystem& gl() { return *static_cast<GLRenderSystem*>(e.rs); }
 
     /// Clears to black, draws the quad over the window, reads the centre.
     RGB draw()
@@ -104,7 +91,7 @@ protected:
         e.rs->clearFrameBuffer(FBT_COLOUR, ColourValue::Black);
         Quad quad(-1, -1, 1, 1);
         e.rs->_render(quad.op);
-        return VeskTest::readPixel(size / 2, size / 2, size);
+        return pixel(16, 16);
     }
 };
 
@@ -123,7 +110,7 @@ TEST_F(ProgramState, ForgettingTheRecordForgetsWhatWasBoundOfEveryProgramKind)
 
         // The application turns the program off with its own GL and says so.
         kind.offBehindTheRecord();
-        gl().forgetGLState();
+        glrs()->forgetGLState();
         e.rs->bindGpuProgram(p);
         const RGB after = draw();
         EXPECT_TRUE(isGreen(after)) << after.r << " " << after.g << " " << after.b;
