@@ -657,3 +657,22 @@ TEST_F(FBORenderTextures, CoreEntryPointsStandInForMissingExtensions)
     TextureManager::getSingleton().removeAll();
     seam.restore();
 }
+
+TEST_F(FBORenderTextures, EachUpdateOfAMultisampledTextureIsResolvedWholeWhateverScissorTheDrawsLeftOn)
+{
+    // Updated twice in a row with no other target between, so that the render system keeps
+    // the target bound: the second frame must still draw into the multisampled buffer. The
+    // resolve is a blit, which the scissor test clips: a box the application's draws left
+    // enabled must not keep the rest of the texture from this frame's picture.
+    TexturePtr ms = renderTarget("scissored", 16, 16, PF_A8R8G8B8, TEX_TYPE_2D, 1, 4);
+    Viewport* v = targetOf(ms)->addViewport();
+    v->setBackgroundColour(kRed);
+    e.rs->_updateAllRenderTargets(false);
+    ASSERT_EQ(readLevel(GL_TEXTURE_2D, GL_TEXTURE_2D, glName(ms), 16, 16, 1), std::vector<uint32>(256, argb(kRed)));
+
+    v->setBackgroundColour(kBlue);
+    e.rs->setScissorTest(true, 0, 0, 4, 4);
+    e.rs->_updateAllRenderTargets(false);
+    EXPECT_EQ(readLevel(GL_TEXTURE_2D, GL_TEXTURE_2D, glName(ms), 16, 16, 1), std::vector<uint32>(256, argb(kBlue)));
+    e.rs->setScissorTest(false);
+}
