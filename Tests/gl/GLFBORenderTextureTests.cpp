@@ -658,12 +658,12 @@ TEST_F(FBORenderTextures, CoreEntryPointsStandInForMissingExtensions)
     seam.restore();
 }
 
-TEST_F(FBORenderTextures, EachUpdateOfAMultisampledTextureIsResolvedWholeWhateverScissorTheDrawsLeftOn)
+TEST_F(FBORenderTextures, EachUpdateOfAMultisampledTextureReachesTheTexture)
 {
     // Updated twice in a row with no other target between, so that the render system keeps
-    // the target bound: the second frame must still draw into the multisampled buffer. The
-    // resolve is a blit, which the scissor test clips: a box the application's draws left
-    // enabled must not keep the rest of the texture from this frame's picture.
+    // the target bound: the second frame must still draw into the multisampled buffer, or
+    // its resolve copies the first frame's picture again. A scissor box the draws set is
+    // taken off by the end of the frame, before the resolve.
     TexturePtr ms = renderTarget("scissored", 16, 16, PF_A8R8G8B8, TEX_TYPE_2D, 1, 4);
     Viewport* v = targetOf(ms)->addViewport();
     v->setBackgroundColour(kRed);

@@ -1,7 +1,5 @@
 #include "rtt/VeskGLFrameBufferObject.h"
 
-#include "state/VeskGLStateCache.h"
-
 #include "VeskException.h"
 #include "core/VeskGLEnumMapping.h"
 #include "rtt/VeskGLFBORenderTexture.h"
@@ -230,21 +228,14 @@ void GLFrameBufferObject::swapBuffers()
     if (!mMultisampleFB || !mColour[0].pixelBuffer)
         return;
     const GLint w = static_cast<GLint>(getWidth()), h = static_cast<GLint>(getHeight());
-    // The scissor test clips blits: the resolve copies the whole surface whatever box the
-    // draws left enabled, and gives the test back as it was, through the state record.
-    GLStateCache* cache = GLStateCache::getSingletonPtr();
-    const bool scissor = cache && cache->isEnabled(GLStateCache::CAP_SCISSOR_TEST);
-    if (scissor)
-        cache->setEnabled(GLStateCache::CAP_SCISSOR_TEST, false);
-    // Requires GL_EXT_framebuffer_blit (or the GL 3.0 blit behind its name).
+    // Requires GL_EXT_framebuffer_blit (or the GL 3.0 blit behind its name). The frame has
+    // ended, which took the scissor test off: the blit copies the whole surface.
     glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, mMultisampleFB);
     glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, mFB);
     glBlitFramebufferEXT(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     // The target stays the render system's target: its next frame draws into the
     // multisampled buffer again, not into the texture the resolve wrote.
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mMultisampleFB);
-    if (scissor)
-        cache->setEnabled(GLStateCache::CAP_SCISSOR_TEST, true);
 }
 
 size_t GLFrameBufferObject::getWidth() const { return mColour[0].pixelBuffer ? mColour[0].pixelBuffer->getWidth() : 0; }
