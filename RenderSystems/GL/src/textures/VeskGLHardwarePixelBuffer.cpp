@@ -16,6 +16,7 @@
 #include <GL/glu.h>
 
 #include <memory>
+#include <optional>
 
 namespace Vesk {
 
@@ -507,195 +508,257 @@ void GLTextureBuffer::blit(const HardwarePixelBufferSharedPtr& src, const Box& s
         GLHardwarePixelBuffer::blit(src, srcBox, dstBox);
 }
 
+namespace {
+
+/** The fixed-function state a blit's quad draws with, for the time of the blit: GL's
+    attribute and matrix stacks keep what the render system set (so its record of it stays
+    true) and give it back at the end; programs of every kind sit out the blit through the
+    state record, and are back for the next draw. */
+class BlitState
+{
+public:
+    explicit BlitState(GLStateCache* cache)
+    {
+        glPushAttrib(GL_CURRENT_BIT | GL_POLYGON_BIT | GL_LIGHTING_BIT | GL_FOG_BIT | GL_DEPTH_BUFFER_BIT |
+                     GL_STENCIL_BUFFER_BIT | GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT |
+                     GL_TEXTURE_BIT | GL_SCISSOR_BIT);
+        if (cache)
+            mNoPrograms.emplace(*cache);
+        disableTextureUnits();
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_FOG);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        for (GLenum m : kMatrices)
+        {
+            glMatrixMode(m);
+            glPushMatrix();
+            glLoadIdentity();
+        }
+    }
+    ~BlitState()
+    {
+        for (int i = 2; i >= 0; --i)
+        {
+            glMatrixMode(kMatrices[i]);
+            glPopMatrix();
+        }
+        mNoPrograms.reset();
+        glPopAttrib();
+    }
+    BlitState(const BlitState&) = delete;
+    BlitState& operator=(const BlitState&) = delete;
+
+private:
+    /// Nothing but the source may texture the quad; the attribute stack restores every
+    /// unit's enables afterwards. Requires GL 1.3 for more than one unit.
+    static void disableTextureUnits()
+    {
+        if (GLEW_VERSION_1_3)
+        {
+            GLint units = 1;
+            glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+            for (GLint i = 0; i < units; ++i)
+            {
+                glActiveTextureARB(GL_TEXTURE0 + static_cast<GLenum>(i));
+                glDisable(GL_TEXTURE_1D);
+                glDisable(GL_TEXTURE_2D);
+                glDisable(GL_TEXTURE_3D);
+                glDisable(GL_TEXTURE_CUBE_MAP);
+            }
+        }
+        if (GLEW_VERSION_1_2)
+            glActiveTextureARB(GL_TEXTURE0);
+    }
+
+    static constexpr GLenum kMatrices[3] = {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE};
+    std::optional<GLStateCache::NoProgramsScope> mNoPrograms;
+};
+
+constexpr GLenum BlitState::kMatrices[3];
+
+/** The source level as the quad samples it: texel for texel when the boxes are the same
+    size, filtered otherwise; clamped at its edges; from its own level. */
+void sampleBlitSource(const GLTextureBuffer& src, bool scaled)
+{
+    const GLenum target = src.getTarget();
+    glBindTexture(target, src.getTextureName());
+    const GLint minFilter =
+        !scaled ? GL_NEAREST : (src.getUsage() & TU_AUTOMIPMAP) ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, scaled ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, src.getLevel());
+}
+
+/** The frame buffer object a blit draws through, bound for its time: the frame buffer
+    object manager keeps one for every blit; with another strategy chosen (the driver
+    still has frame buffer objects) the blit makes its own. The previous binding comes
+    back at the end. Requires GL_EXT_framebuffer_object. */
+class BlitFramebuffer
+{
+public:
+    BlitFramebuffer()
+    {
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &mPrevious);
+        GLFBOManager* fboManager = dynamic_cast<GLFBOManager*>(GLRTTManager::getSingletonPtr());
+        mName = fboManager ? fboManager->getTemporaryFBO() : 0;
+        mOwned = !mName;
+        if (mOwned)
+            glGenFramebuffersEXT(1, &mName);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mName);
+    }
+    ~BlitFramebuffer()
+    {
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, 0);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(mPrevious));
+        if (mOwned)
+            glDeleteFramebuffersEXT(1, &mName);
+    }
+    BlitFramebuffer(const BlitFramebuffer&) = delete;
+    BlitFramebuffer& operator=(const BlitFramebuffer&) = delete;
+
+private:
+    GLint mPrevious = 0;
+    GLuint mName = 0;
+    bool mOwned = false;
+};
+
+/** A colour-renderable 2D texture of `w` x `h` attached to the bound frame buffer object,
+    to draw into when the destination's own format cannot be drawn into: of the
+    destination's precision where the driver has one (what the render-to-texture strategy
+    offers, else the four-channel format of the same channel type), 8-bit RGBA as the last
+    resort. Returns its name. */
+GLuint attachStandIn(PixelFormat destination, size_t w, size_t h)
+{
+    PixelFormat candidates[3] = {
+        destination, GLRTTManager::fourChannelFormat(PixelUtil::getComponentType(destination), PF_A8R8G8B8),
+        PF_A8R8G8B8};
+    if (GLRTTManager* rtt = GLRTTManager::getSingletonPtr())
+        candidates[0] = rtt->getSupportedAlternative(destination);
+    GLuint tex = 0;
+    for (size_t i = 0; i < 3 && !tex; ++i)
+    {
+        // The destination's own format was refused just now.
+        if (candidates[i] == destination && i < 2)
+            continue;
+        const GLenum fmt = GLPixelUtil::getClosestGLInternalFormat(candidates[i], false);
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, fmt, static_cast<GLsizei>(GLPixelUtil::optionalPO2(w)),
+                     static_cast<GLsizei>(GLPixelUtil::optionalPO2(h)), 0, GL_RGBA, GL_UNSIGNED_BYTE, 0);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, tex, 0);
+        if (i < 2 && glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT)
+        {
+            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+            glDeleteTextures(1, &tex);
+            tex = 0;
+        }
+    }
+    return tex;
+}
+
+/** One slice of the source over the whole viewport: texture coordinates (s, t) cover the
+    source box, r is the centre of the source slice that destination slice z stands for,
+    r = (srcFront + (z - dstFront) / dstDepth * srcDepth + 1/2) / srcDepth-of-texture. */
+void drawSourceSlice(const GLTextureBuffer& src, const Box& srcBox, const Box& dstBox, size_t z)
+{
+    const float sw = static_cast<float>(src.getWidth()), sh = static_cast<float>(src.getHeight()),
+                sd = static_cast<float>(src.getDepth());
+    const float s0 = static_cast<float>(srcBox.left) / sw, s1 = static_cast<float>(srcBox.right) / sw;
+    const float t0 = static_cast<float>(srcBox.top) / sh, t1 = static_cast<float>(srcBox.bottom) / sh;
+    const float r = (static_cast<float>(srcBox.front) +
+                     static_cast<float>(z - dstBox.front) / static_cast<float>(dstBox.getDepth()) *
+                         static_cast<float>(srcBox.getDepth()) +
+                     0.5f) /
+                    sd;
+    glBindTexture(src.getTarget(), src.getTextureName());
+    glEnable(src.getTarget());
+    glBegin(GL_QUADS);
+    glTexCoord3f(s0, t0, r);
+    glVertex2f(-1.0f, -1.0f);
+    glTexCoord3f(s1, t0, r);
+    glVertex2f(1.0f, -1.0f);
+    glTexCoord3f(s1, t1, r);
+    glVertex2f(1.0f, 1.0f);
+    glTexCoord3f(s0, t1, r);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+    glDisable(src.getTarget());
+}
+
+}
+
+void GLTextureBuffer::copyStandInToSlice(const Box& dstBox, size_t z)
+{
+    glBindTexture(mTarget, mTextureName);
+    const GLint x = static_cast<GLint>(dstBox.left), y = static_cast<GLint>(dstBox.top);
+    const GLsizei w = static_cast<GLsizei>(dstBox.getWidth()), h = static_cast<GLsizei>(dstBox.getHeight());
+    switch (mTarget)
+    {
+    case GL_TEXTURE_1D: glCopyTexSubImage1D(mFaceTarget, mLevel, x, 0, 0, w); break;
+    case GL_TEXTURE_2D:
+    case GL_TEXTURE_CUBE_MAP: glCopyTexSubImage2D(mFaceTarget, mLevel, x, y, 0, 0, w, h); break;
+    case GL_TEXTURE_3D: glCopyTexSubImage3D(mFaceTarget, mLevel, x, y, static_cast<GLint>(z), 0, 0, w, h); break;
+    default: break;
+    }
+}
+
 void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, const Box& dstBox)
 {
     // Requires GL_EXT_framebuffer_object.
-    glPushAttrib(GL_CURRENT_BIT | GL_POLYGON_BIT | GL_LIGHTING_BIT | GL_FOG_BIT | GL_DEPTH_BUFFER_BIT |
-                 GL_STENCIL_BUFFER_BIT | GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT |
-                 GL_SCISSOR_BIT);
-    // The quad is the fixed pipeline's: whatever programs the application bound sit out the
-    // blit and are back for its next draw.
     GLStateCache* cache = GLStateCache::getSingletonPtr();
-    std::unique_ptr<GLStateCache::NoProgramsScope> noPrograms(cache ? new GLStateCache::NoProgramsScope(*cache) : 0);
-
-    // Nothing but the source may texture the quad. The attribute stack restores the
-    // enables of every unit afterwards, so the render system's view of them stays true.
-    GLint units = 1;
-    if (GLEW_VERSION_1_3)
+    GLuint standIn = 0;
     {
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-        for (GLint i = 0; i < units; ++i)
+        BlitState state(cache);
+        const bool scaled = srcBox.getWidth() != dstBox.getWidth() || srcBox.getHeight() != dstBox.getHeight() ||
+                            srcBox.getDepth() != dstBox.getDepth();
+        sampleBlitSource(*src, scaled);
+
+        BlitFramebuffer framebuffer;
+        const GLsizei dw = static_cast<GLsizei>(dstBox.getWidth()), dh = static_cast<GLsizei>(dstBox.getHeight());
+        // Can this level be drawn into directly? Otherwise into a stand-in, copied from.
+        bindToFramebuffer(GL_COLOR_ATTACHMENT0_EXT, dstBox.front);
+        if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT)
+            glViewport(static_cast<GLint>(dstBox.left), static_cast<GLint>(dstBox.top), dw, dh);
+        else
         {
-            glActiveTextureARB(GL_TEXTURE0 + static_cast<GLenum>(i));
-            glDisable(GL_TEXTURE_1D);
-            glDisable(GL_TEXTURE_2D);
-            glDisable(GL_TEXTURE_3D);
-            glDisable(GL_TEXTURE_CUBE_MAP);
+            standIn = attachStandIn(mFormat, dstBox.getWidth(), dstBox.getHeight());
+            glViewport(0, 0, dw, dh);
         }
-    }
-    if (GLEW_VERSION_1_2)
-        glActiveTextureARB(GL_TEXTURE0);
 
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    const GLenum matrices[3] = {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE};
-    for (GLenum m : matrices)
-    {
-        glMatrixMode(m);
-        glPushMatrix();
-        glLoadIdentity();
-    }
-
-    glBindTexture(src->mTarget, src->mTextureName);
-    if (srcBox.getWidth() == dstBox.getWidth() && srcBox.getHeight() == dstBox.getHeight() &&
-        srcBox.getDepth() == dstBox.getDepth())
-    {
-        glTexParameteri(src->mTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(src->mTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
-    else
-    {
-        glTexParameteri(src->mTarget, GL_TEXTURE_MIN_FILTER,
-                        (src->mUsage & TU_AUTOMIPMAP) ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-        glTexParameteri(src->mTarget, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    }
-    glTexParameteri(src->mTarget, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(src->mTarget, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(src->mTarget, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    glTexParameteri(src->mTarget, GL_TEXTURE_BASE_LEVEL, src->mLevel);
-
-    GLint oldFB = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &oldFB);
-    // The frame buffer object manager keeps one for every blit; with another strategy chosen
-    // (the driver still has frame buffer objects) the blit makes its own for the call.
-    GLFBOManager* fboManager = dynamic_cast<GLFBOManager*>(GLRTTManager::getSingletonPtr());
-    GLuint tempFBO = fboManager ? fboManager->getTemporaryFBO() : 0;
-    if (!tempFBO)
-        glGenFramebuffersEXT(1, &tempFBO);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, tempFBO);
-
-    const GLsizei dw = static_cast<GLsizei>(dstBox.getWidth()), dh = static_cast<GLsizei>(dstBox.getHeight());
-    // The format check: can this level be drawn into directly? Otherwise draw into a
-    // temporary texture and copy from it.
-    bindToFramebuffer(GL_COLOR_ATTACHMENT0_EXT, dstBox.front);
-    GLuint tempTex = 0;
-    if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT)
-    {
-        glViewport(static_cast<GLint>(dstBox.left), static_cast<GLint>(dstBox.top), dw, dh);
-    }
-    else
-    {
-        // A colour-renderable stand-in, of the destination's precision where the driver has
-        // one: what the render-to-texture strategy offers, else the four-channel format of the
-        // same channel type; 8-bit RGBA only as the last resort.
-        PixelFormat candidates[3] = {mFormat, GLRTTManager::fourChannelFormat(PixelUtil::getComponentType(mFormat),
-                                                                              PF_A8R8G8B8),
-                                     PF_A8R8G8B8};
-        if (GLRTTManager* rtt = GLRTTManager::getSingletonPtr())
-            candidates[0] = rtt->getSupportedAlternative(mFormat);
-        for (size_t i = 0; i < 3 && !tempTex; ++i)
+        for (size_t z = dstBox.front; z < dstBox.back; ++z)
         {
-            // The destination's own format was refused just now.
-            if (candidates[i] == mFormat && i < 2)
-                continue;
-            const GLenum fmt = GLPixelUtil::getClosestGLInternalFormat(candidates[i], false);
-            glGenTextures(1, &tempTex);
-            glBindTexture(GL_TEXTURE_2D, tempTex);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-            glTexImage2D(GL_TEXTURE_2D, 0, fmt, static_cast<GLsizei>(GLPixelUtil::optionalPO2(dstBox.getWidth())),
-                         static_cast<GLsizei>(GLPixelUtil::optionalPO2(dstBox.getHeight())), 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, 0);
-            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, tempTex, 0);
-            if (i < 2 && glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT)
-            {
-                glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
-                glDeleteTextures(1, &tempTex);
-                tempTex = 0;
-            }
+            if (!standIn)
+                bindToFramebuffer(GL_COLOR_ATTACHMENT0_EXT, z);
+            drawSourceSlice(*src, srcBox, dstBox, z);
+            if (standIn)
+                copyStandInToSlice(dstBox, z);
         }
-        glViewport(0, 0, dw, dh);
-    }
-
-    const float sw = static_cast<float>(src->mWidth), sh = static_cast<float>(src->mHeight),
-                sd = static_cast<float>(src->mDepth);
-    const float s0 = static_cast<float>(srcBox.left) / sw, s1 = static_cast<float>(srcBox.right) / sw;
-    const float t0 = static_cast<float>(srcBox.top) / sh, t1 = static_cast<float>(srcBox.bottom) / sh;
-    for (size_t z = dstBox.front; z < dstBox.back; ++z)
-    {
-        if (!tempTex)
-            bindToFramebuffer(GL_COLOR_ATTACHMENT0_EXT, z);
-        // The centre of the source slice this destination slice stands for.
-        const float r = (static_cast<float>(srcBox.front) +
-                         static_cast<float>(z - dstBox.front) / static_cast<float>(dstBox.getDepth()) *
-                             static_cast<float>(srcBox.getDepth()) +
-                         0.5f) /
-                        sd;
-        glBindTexture(src->mTarget, src->mTextureName);
-        glEnable(src->mTarget);
-        glBegin(GL_QUADS);
-        glTexCoord3f(s0, t0, r);
-        glVertex2f(-1.0f, -1.0f);
-        glTexCoord3f(s1, t0, r);
-        glVertex2f(1.0f, -1.0f);
-        glTexCoord3f(s1, t1, r);
-        glVertex2f(1.0f, 1.0f);
-        glTexCoord3f(s0, t1, r);
-        glVertex2f(-1.0f, 1.0f);
-        glEnd();
-        glDisable(src->mTarget);
-
-        if (tempTex)
+        if (!standIn && (mUsage & TU_AUTOMIPMAP))
         {
             glBindTexture(mTarget, mTextureName);
-            const GLint x = static_cast<GLint>(dstBox.left), y = static_cast<GLint>(dstBox.top);
-            switch (mTarget)
-            {
-            case GL_TEXTURE_1D: glCopyTexSubImage1D(mFaceTarget, mLevel, x, 0, 0, dw); break;
-            case GL_TEXTURE_2D:
-            case GL_TEXTURE_CUBE_MAP: glCopyTexSubImage2D(mFaceTarget, mLevel, x, y, 0, 0, dw, dh); break;
-            case GL_TEXTURE_3D:
-                glCopyTexSubImage3D(mFaceTarget, mLevel, x, y, static_cast<GLint>(z), 0, 0, dw, dh);
-                break;
-            default: break;
-            }
+            glGenerateMipmapEXT(mTarget);
         }
+        glBindTexture(src->mTarget, src->mTextureName);
+        glTexParameteri(src->mTarget, GL_TEXTURE_BASE_LEVEL, 0);
     }
-
-    if (!tempTex && (mUsage & TU_AUTOMIPMAP))
-    {
-        glBindTexture(mTarget, mTextureName);
-        glGenerateMipmapEXT(mTarget);
-    }
-
-    glBindTexture(src->mTarget, src->mTextureName);
-    glTexParameteri(src->mTarget, GL_TEXTURE_BASE_LEVEL, 0);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, 0);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(oldFB));
-    if (!fboManager)
-        glDeleteFramebuffersEXT(1, &tempFBO);
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    noPrograms.reset();
-    glPopAttrib();
-    // The attribute stack put bindings, enables and the active unit back, but not the
-    // source's own parameters, and the matrix mode is set by hand above.
+    // The stacks put bindings, enables and the active unit back, but not the source's own
+    // parameters, and the matrix mode was set by hand.
     if (cache)
     {
         cache->forgetTexture(src->mTextureName);
         cache->forgetMatrixMode();
     }
-    if (tempTex)
-        cachedDeleteTexture(tempTex);
+    if (standIn)
+        cachedDeleteTexture(standIn);
 }
 
 void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)

@@ -86,6 +86,8 @@ protected:
     /// One render texture per slice from the render-to-texture manager, attached to the render system.
     void createSliceTargets(const String& baseName, bool writeGamma, unsigned int fsaa);
     void destroySliceTargets();
+    /// Copies a blit's stand-in texture, drawn for slice z, into the destination box of this level.
+    void copyStandInToSlice(const Box& dstBox, size_t z);
 
     GLenum mTarget;
     GLenum mFaceTarget;
