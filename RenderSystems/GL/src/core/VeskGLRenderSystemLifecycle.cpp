@@ -6,6 +6,7 @@
 #include "core/VeskGLDebugOutput.h"
 #include "buffers/VeskGLDefaultHardwareBufferManager.h"
 #include "core/VeskGLEntryPoints.h"
+#include "core/VeskGLErrors.h"
 #include "rtt/VeskGLFBORenderTexture.h"
 #include "programs/VeskGLGpuProgram.h"
 #include "programs/VeskGLGpuProgramManager.h"
@@ -239,6 +240,7 @@ void GLRenderSystem::initialiseContext(RenderWindow* primary)
     checkGLEWInit(glewInit());
     // From here on, before capability detection's queries.
     enableDebugOutput(*mGLSupport, true);
+    VESK_GL_CHECK();
 }
 
 void checkGLEWInit(GLenum result)
@@ -345,6 +347,7 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     // The texture manager is built on the support object here.
 
     mTextureManager = new GLTextureManager(*mGLSupport);
+    VESK_GL_CHECK();
 
     mGLInitialised = true;
 }
@@ -375,6 +378,7 @@ void GLRenderSystem::_oneTimeContextInitialization()
         }
     }
     enableDebugOutput(*mGLSupport, false);
+    VESK_GL_CHECK();
 }
 
 void GLRenderSystem::_switchContext(GLContext* context)
