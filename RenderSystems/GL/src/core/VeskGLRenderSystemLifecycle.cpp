@@ -329,8 +329,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     case GLRTT_COPY:
         mRTTManager = new GLCopyingRTTManager();
         log.logMessage("GL: Using framebuffer copy for rendering to textures (worst)");
-        log.logMessage("GL: Warning: RenderTexture size is restricted to size of framebuffer. If you are on "
-                       "Linux, consider using GLX instead of SDL.");
+        log.logMessage("GL: Warning: RenderTexture size is restricted to size of framebuffer: render textures "
+                       "are drawn in the window's framebuffer and copied into their textures.");
         break;
     }
     // Only frame buffer objects render into several surfaces at once.
