@@ -232,7 +232,8 @@ private:
         GpuProgramParametersSharedPtr RenderSystem::*active;
     };
     static const ProgramStage msProgramStages[3];
-    /// Parameters with shared sets to copy in first: out of line, so the common case saves no registers for it.
+    /// Parameters with shared sets to copy in first, on global updates: kept apart, as most
+    /// programs' parameters have no shared set and go to GL as they are.
     void bindGpuProgramParametersWithShared(GLGpuProgram* bound, GpuProgramType gptype,
                                             const GpuProgramParametersSharedPtr& params, uint16 mask);
 
