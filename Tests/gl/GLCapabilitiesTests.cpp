@@ -53,8 +53,8 @@ std::vector<String> glLines(const VeskTest::LogCapture& log)
 
 const char* const kCopyLines[] = {
     "GL: Using framebuffer copy for rendering to textures (worst)",
-    "GL: Warning: RenderTexture size is restricted to size of framebuffer. If you are on Linux, consider using "
-    "GLX instead of SDL."};
+    "GL: Warning: RenderTexture size is restricted to size of framebuffer: render textures are drawn in the "
+    "window's framebuffer and copied into their textures."};
 const char kFBOLine[] = "GL: Using GL_EXT_framebuffer_object for rendering to textures (best)";
 const char kPBufferLine[] = "GL: Using PBuffers for rendering to textures";
 const char kValidFBOTargetsPrefix[] = "[GL] : Valid FBO targets ";

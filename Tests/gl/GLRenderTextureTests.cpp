@@ -390,8 +390,8 @@ TEST_F(StrategyAtBringUp, EachModeAndAForcedModeTheDriverCannotServe)
     const Capabilities none = static_cast<Capabilities>(0);
     const std::vector<String> copyLines = {
         "GL: Using framebuffer copy for rendering to textures (worst)",
-        "GL: Warning: RenderTexture size is restricted to size of framebuffer. If you are on Linux, consider using "
-        "GLX instead of SDL."};
+        "GL: Warning: RenderTexture size is restricted to size of framebuffer: render textures are drawn in the "
+        "window's framebuffer and copied into their textures."};
     auto with = [](std::vector<String> a, const String& b) {
         a.push_back(b);
         return a;

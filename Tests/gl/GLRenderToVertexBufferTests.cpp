@@ -1,6 +1,6 @@
 // Render to vertex buffer on the real driver (GL 3.0 transform feedback) and, through
 // the driver seam, on the NV path Mesa lacks: the recorded attributes and calls, the
-// alternating buffers, the GL error check, and a draw that throws inside the capture.
+// alternating buffers, the GL errors reported, and a draw that throws inside the capture.
 
 #include "VeskGLTestFixture.h"
 
@@ -364,46 +364,26 @@ TEST_F(RenderToVertexBuffer_, ASizeChangeRebindsTheOutputEvenWhenTheFrontWasAlre
     EXPECT_TRUE(old.expired());
 }
 
-TEST_F(RenderToVertexBuffer_, TheGLErrorCheckLogsAndRaisesItsText)
+TEST_F(RenderToVertexBuffer_, GLErrorsAreLoggedAndThoseOfTheAttributeSetUpStopTheUpdate)
 {
     const String invalidEnum = reinterpret_cast<const char*>(gluErrorString(GL_INVALID_ENUM));
-    const String text = "GL Error : " + invalidEnum + " in section";
-    const struct
-    {
-        bool log, raise;
-    } rows[] = {{false, false}, {true, false}, {false, true}, {true, true}};
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(std::to_string(row.log) + std::to_string(row.raise));
-        e.log->clear();
-        glEnable(0xFFFF);
-        bool raised = false;
-        try
-        {
-            GLRenderToVertexBuffer::checkGLError(row.log, row.raise, "section");
-        }
-        catch (const RenderingAPIException& x)
-        {
-            raised = true;
-            EXPECT_EQ(x.getDescription(), text);
-            EXPECT_EQ(x.getSource(), "VeskGLRenderToVertexBuffer");
-        }
-        EXPECT_EQ(raised, row.raise);
-        EXPECT_EQ(e.log->contains(text), row.log);
-        // Drained whatever the flags.
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    }
-    // Nothing pending: nothing said.
-    e.log->clear();
-    GLRenderToVertexBuffer::checkGLError(true, true, "section");
-    EXPECT_FALSE(e.log->contains(text));
-
-    // An error from the attribute set-up stops the update before transform feedback begins.
     VeskTest::DriverSeam seam;
     simulateNV(seam);
+    PointSource source({0, 0, 0});
+    {
+        // Left by earlier code: said, and the update goes on.
+        auto r2vb = positionsOf(source);
+        e.log->clear();
+        glEnable(0xFFFF);
+        r2vb->update(sm.get());
+        EXPECT_TRUE(e.log->contains("GL Error : " + invalidEnum + " in start of GLRenderToVertexBuffer::update"));
+        EXPECT_EQ(r2vb->_getFrontBufferIndex(), 0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    // An error from the attribute set-up stops the update before transform feedback begins.
     record = NVRecord();
     record.raiseErrorInAttribs = true;
-    PointSource source({0, 0, 0});
     auto r2vb = positionsOf(source);
     try
     {
@@ -413,6 +393,7 @@ TEST_F(RenderToVertexBuffer_, TheGLErrorCheckLogsAndRaisesItsText)
     catch (const RenderingAPIException& x)
     {
         EXPECT_EQ(x.getDescription(), "GL Error : " + invalidEnum + " in GLRenderToVertexBuffer::bindVerticesOutput");
+        EXPECT_EQ(x.getSource(), "VeskGLRenderToVertexBuffer");
     }
     EXPECT_TRUE(e.log->contains("GL Error : " + invalidEnum + " in GLRenderToVertexBuffer::bindVerticesOutput"));
     EXPECT_EQ(record.calls, std::vector<String>{"TransformFeedbackAttribsNV 1 0x8C8C"});

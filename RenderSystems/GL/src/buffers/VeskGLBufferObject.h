@@ -3,6 +3,7 @@
 
 #include "VeskException.h"
 #include "buffers/VeskGLHardwareBufferManager.h"
+#include "core/VeskGLErrors.h"
 #include "core/VeskGLPrerequisites.h"
 #include "state/VeskGLStateCache.h"
 
@@ -35,6 +36,8 @@ public:
         // Storage of the full size now; contents come with the first write.
         glBufferDataARB(Traits::target, this->mSizeInBytes, 0,
                         GLHardwareBufferManagerBase::getGLUsage(this->mUsage));
+        // Storage GL refuses (GL_OUT_OF_MEMORY) would show only later, as writes that go nowhere.
+        VESK_GL_CHECK();
     }
 
     GLuint getGLBufferName() const { return mBufferId; }

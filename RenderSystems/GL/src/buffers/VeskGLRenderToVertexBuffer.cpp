@@ -2,6 +2,7 @@
 
 #include "VeskException.h"
 #include "buffers/VeskGLHardwareVertexBuffer.h"
+#include "core/VeskGLErrors.h"
 #include "programs/glsl/VeskGLSLLinkProgramManager.h"
 #include "VeskHardwareBufferManager.h"
 #include "VeskLogManager.h"
@@ -10,8 +11,6 @@
 #include "VeskSceneManager.h"
 #include "VeskStringConverter.h"
 
-#include <GL/glu.h>
-
 #include <vector>
 
 namespace Vesk {
@@ -19,6 +18,8 @@ namespace Vesk {
 namespace {
 
 const char* const kUnsupportedSemantic = "Unsupported vertex element sematic in render to vertex buffer";
+/// The source of the exceptions GL errors raise here.
+const char* const kErrorSource = "VeskGLRenderToVertexBuffer";
 
 /** Transform feedback from its begin to its end: recording on, rasterisation discarded and
     the primitives counted. If the draw inside throws, the destructor ends all three, so
@@ -157,26 +158,6 @@ unsigned int GLRenderToVertexBuffer::getVertexCountPerPrimitive(RenderOperation:
     }
 }
 
-void GLRenderToVertexBuffer::checkGLError(bool logError, bool throwException, const String& sectionName)
-{
-    String msg;
-    bool foundError = false;
-    // Every pending error is taken, so the queue is empty afterwards whatever the flags say.
-    for (GLenum glErr = glGetError(); glErr != GL_NO_ERROR; glErr = glGetError())
-    {
-        foundError = true;
-        if (const GLubyte* text = gluErrorString(glErr))
-            msg += reinterpret_cast<const char*>(text);
-    }
-    if (!foundError || !(logError || throwException))
-        return;
-    const String fullText = "GL Error : " + msg + " in " + sectionName;
-    if (logError)
-        LogManager::getSingleton().getDefaultLog()->logMessage(fullText, LML_NORMAL);
-    if (throwException)
-        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, fullText, "VeskGLRenderToVertexBuffer");
-}
-
 void GLRenderToVertexBuffer::reallocateBuffer(size_t index)
 {
     mVertexBuffers[index].reset();
@@ -221,7 +202,7 @@ void GLRenderToVertexBuffer::bindVerticesOutput(Pass* pass)
                         ", whose outputs only GL_NV_transform_feedback can record",
                     "VeskGLRenderToVertexBuffer::bindVerticesOutput");
 
-    checkGLError(true, true, "GLRenderToVertexBuffer::bindVerticesOutput");
+    raiseGLErrors("GLRenderToVertexBuffer::bindVerticesOutput", kErrorSource);
 }
 
 void GLRenderToVertexBuffer::bindVaryingsOutput(GpuProgram*)
@@ -342,7 +323,7 @@ void GLRenderToVertexBuffer::update(SceneManager* sceneMgr)
         VESK_EXCEPT(Exception::ERR_INVALID_STATE, "The output vertex declaration has no elements",
                     "GLRenderToVertexBuffer::update");
 
-    checkGLError(true, false, "start of GLRenderToVertexBuffer::update");
+    logGLErrors("start of GLRenderToVertexBuffer::update");
 
     const size_t bufSize = mVertexData->vertexDeclaration->getVertexSize(0) * mMaxVertexCount;
     if (!mVertexBuffers[0] || mVertexBuffers[0]->getSizeInBytes() != bufSize)
@@ -360,7 +341,7 @@ void GLRenderToVertexBuffer::update(SceneManager* sceneMgr)
                     "GLRenderToVertexBuffer::update");
     Pass* pass = technique->getPass(0);
     sceneMgr->_setPass(pass, false, true);
-    checkGLError(true, false, "");
+    logGLErrors("");
 
     bindVerticesOutput(pass);
 
@@ -408,7 +389,7 @@ void GLRenderToVertexBuffer::update(SceneManager* sceneMgr)
     glGetQueryObjectuiv(mPrimitivesQuery, GL_QUERY_RESULT, &primitivesWritten);
     mVertexData->vertexCount = primitivesWritten * getVertexCountPerPrimitive(mOperationType);
 
-    checkGLError(true, true, "GLRenderToVertexBuffer::update");
+    raiseGLErrors("GLRenderToVertexBuffer::update", kErrorSource);
 
     // The output names the written buffer whenever it is another object than the one bound:
     // another index, or the same index reallocated after a size change.

@@ -50,9 +50,6 @@ public:
     static GLenum getR2VBPrimitiveType(RenderOperation::OperationType operationType);
     /// Vertices per recorded primitive: 1 points, 2 lines, 3 triangles.
     static unsigned int getVertexCountPerPrimitive(RenderOperation::OperationType operationType);
-    /** Takes every pending GL error; when there was one, the text "GL Error : <errors> in
-        <section>" is logged and/or raised as RenderingAPIException. */
-    static void checkGLError(bool logError, bool throwException, const String& sectionName);
 
 protected:
     /// A new buffer at index, of the declaration's vertex size times the maximum count.

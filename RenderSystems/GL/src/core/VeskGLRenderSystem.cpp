@@ -1,6 +1,7 @@
 #include "core/VeskGLRenderSystem.h"
 
 #include "buffers/VeskGLHardwareOcclusionQuery.h"
+#include "core/VeskGLErrors.h"
 #include "programs/glsl/VeskGLSLLinkProgramManager.h"
 #include "programs/glsl/VeskGLSLProgramFactory.h"
 #include "state/VeskGLStateCache.h"
@@ -9,8 +10,6 @@
 #include "VeskLogManager.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
-
-#include <GL/glu.h>
 
 namespace Vesk {
 
@@ -100,8 +99,7 @@ unsigned int GLRenderSystem::getDisplayMonitorCount() const { return mGLSupport-
 
 String GLRenderSystem::getErrorDescription(long errorNumber) const
 {
-    const GLubyte* errString = gluErrorString(static_cast<GLenum>(errorNumber));
-    return errString ? String(reinterpret_cast<const char*>(errString)) : StringUtil::BLANK;
+    return glErrorText(static_cast<GLenum>(errorNumber));
 }
 
 void GLRenderSystem::makeGLMatrix(GLfloat gl_matrix[16], const Matrix4& m)

@@ -224,7 +224,8 @@ private:
     void setMinFilter(size_t unit, GLenum target);
     void setGLLightPositionDirection(Light* light, GLenum lightIndex);
 
-    /// Parameters with shared sets to copy in first: rare, most sets have none.
+    /// Parameters with shared sets to copy in first, on global updates: kept apart, as most
+    /// programs' parameters have no shared set and go to GL as they are.
     void bindGpuProgramParametersWithShared(GLGpuProgram* bound, GpuProgramType gptype,
                                             const GpuProgramParametersSharedPtr& params, uint16 mask);
 

@@ -6,6 +6,7 @@
 #include "core/VeskGLDebugOutput.h"
 #include "buffers/VeskGLDefaultHardwareBufferManager.h"
 #include "core/VeskGLEntryPoints.h"
+#include "core/VeskGLErrors.h"
 #include "rtt/VeskGLFBORenderTexture.h"
 #include "programs/VeskGLGpuProgram.h"
 #include "programs/VeskGLGpuProgramManager.h"
@@ -239,6 +240,7 @@ void GLRenderSystem::initialiseContext(RenderWindow* primary)
     checkGLEWInit(glewInit());
     // From here on, before capability detection's queries.
     enableDebugOutput(*mGLSupport, true);
+    VESK_GL_CHECK();
 }
 
 void checkGLEWInit(GLenum result)
@@ -327,8 +329,8 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     case GLRTT_COPY:
         mRTTManager = new GLCopyingRTTManager();
         log.logMessage("GL: Using framebuffer copy for rendering to textures (worst)");
-        log.logMessage("GL: Warning: RenderTexture size is restricted to size of framebuffer. If you are on "
-                       "Linux, consider using GLX instead of SDL.");
+        log.logMessage("GL: Warning: RenderTexture size is restricted to size of framebuffer: render textures "
+                       "are drawn in the window's framebuffer and copied into their textures.");
         break;
     }
     // Only frame buffer objects render into several surfaces at once.
@@ -345,6 +347,7 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     // The texture manager is built on the support object here.
 
     mTextureManager = new GLTextureManager(*mGLSupport);
+    VESK_GL_CHECK();
 
     mGLInitialised = true;
 }
@@ -375,6 +378,7 @@ void GLRenderSystem::_oneTimeContextInitialization()
         }
     }
     enableDebugOutput(*mGLSupport, false);
+    VESK_GL_CHECK();
 }
 
 void GLRenderSystem::_switchContext(GLContext* context)

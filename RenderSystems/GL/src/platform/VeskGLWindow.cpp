@@ -1,6 +1,7 @@
 #include "platform/VeskGLWindow.h"
 
 #include "VeskException.h"
+#include "core/VeskGLErrors.h"
 #include "platform/VeskGLContext.h"
 #include "platform/VeskGLWindowReadback.h"
 #include "VeskStringConverter.h"
@@ -113,7 +114,7 @@ void GLWindow::readSampleCount()
     // driver with only 4-sample formats gets 4): report what was made. GL_SAMPLES: GL 1.3.
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
-    if (glGetError() != GL_NO_ERROR)
+    if (discardGLErrors())
         samples = 0;
     mFSAA = samples > 0 ? static_cast<unsigned int>(samples) : 0;
 }

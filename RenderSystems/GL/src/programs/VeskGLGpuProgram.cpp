@@ -3,6 +3,7 @@
 
 #include "VeskException.h"
 #include "core/VeskGLCompilerHints.h"
+#include "core/VeskGLErrors.h"
 #include "VeskLogManager.h"
 #include "VeskStringConverter.h"
 
@@ -199,7 +200,7 @@ String programLoadErrorMessage(const String& name, const String& source, GLint p
 
 void GLArbGpuProgram::loadFromSource()
 {
-    if (glGetError() == GL_INVALID_OPERATION)
+    if (takeGLErrors().contains(GL_INVALID_OPERATION))
         LogManager::getSingleton().logMessage("Invalid Operation before loading program " + mName, LML_NORMAL, false);
 
     // A reload gets a fresh name: the one unload deleted may have been handed out again.
@@ -210,7 +211,7 @@ void GLArbGpuProgram::loadFromSource()
     glProgramStringARB(mGLTarget, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(mSource.length()),
                        mSource.c_str());
 
-    if (glGetError() == GL_INVALID_OPERATION)
+    if (takeGLErrors().contains(GL_INVALID_OPERATION))
     {
         GLint errPos = -1;
         glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errPos);

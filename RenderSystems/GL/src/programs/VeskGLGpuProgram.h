@@ -124,7 +124,8 @@ private:
     /// The array size the plan reaches to, and whether its runs are all whole registers.
     size_t mPlanEnd = 0;
     bool mPlanWholeRegisters = true;
-    /// One run of whole registers: what bindProgramParameters sends without going out of line.
+    /// One run of whole registers: what bindProgramParameters sends in one call (one register, or
+    /// several where GL_EXT_gpu_program_parameters is), without going through the plan.
     bool mPlanOneWholeRun = false;
 };
 

@@ -1,5 +1,6 @@
 #include "rtt/VeskGLFBORenderTexture.h"
 
+#include "core/VeskGLErrors.h"
 #include "rtt/VeskGLFBOMultiRenderTarget.h"
 #include "textures/VeskGLHardwarePixelBuffer.h"
 #include "textures/VeskGLPixelFormat.h"
@@ -119,9 +120,9 @@ bool GLFBOManager::_tryFormat(GLuint depthRB, GLuint stencilRB)
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depthRB);
     if (stencilRB)
     {
-        glGetError();
+        discardGLErrors();
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, stencilRB);
-        failed = glGetError() != GL_NO_ERROR;
+        failed = discardGLErrors();
     }
     const GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
@@ -131,11 +132,11 @@ bool GLFBOManager::_tryFormat(GLuint depthRB, GLuint stencilRB)
 
 bool GLFBOManager::_tryPackedFormat(GLuint packedRB)
 {
-    glGetError();
+    discardGLErrors();
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, packedRB);
-    const bool depthOk = glGetError() == GL_NO_ERROR;
+    const bool depthOk = !discardGLErrors();
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, packedRB);
-    const bool stencilOk = glGetError() == GL_NO_ERROR;
+    const bool stencilOk = !discardGLErrors();
     const GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
@@ -173,9 +174,9 @@ struct ProbeBuffers
             glGenRenderbuffersEXT(1, &names[i]);
             glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, names[i]);
             // Some drivers refuse stencil-only (or packed) storage outright, with an error rather than a status.
-            glGetError();
+            discardGLErrors();
             glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, formats[i], 16, 16);
-            if (glGetError() != GL_NO_ERROR)
+            if (discardGLErrors())
             {
                 glDeleteRenderbuffersEXT(1, &names[i]);
                 names[i] = 0;
@@ -290,9 +291,7 @@ void GLFBOManager::detectFBOFormats()
     glReadBuffer(static_cast<GLenum>(oldReadBuffer));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(oldTexture));
     glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, static_cast<GLuint>(oldRenderbuffer));
-    while (glGetError() != GL_NO_ERROR)
-    {
-    }
+    discardGLErrors();
 
     String valid = "[GL] : Valid FBO targets ";
     for (size_t x = 0; x < PF_COUNT; ++x)

@@ -1,6 +1,7 @@
 #include "textures/VeskGLTexture.h"
 
 #include "VeskException.h"
+#include "core/VeskGLErrors.h"
 #include "state/VeskGLStateCache.h"
 #include "textures/VeskGLHardwarePixelBuffer.h"
 #include "textures/VeskGLPixelFormat.h"
@@ -151,6 +152,10 @@ void GLTexture::createInternalResourcesImpl()
                 depth /= 2;
         }
     }
+
+    // A size or format GL refuses leaves the texture incomplete: its unit would draw as
+    // if nothing were bound, with nothing said.
+    VESK_GL_CHECK();
 
     _createSurfaceList();
     // The format the driver really allocated.

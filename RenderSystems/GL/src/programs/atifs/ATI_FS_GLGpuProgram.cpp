@@ -1,5 +1,6 @@
 #include "programs/atifs/ATI_FS_GLGpuProgram.h"
 
+#include "core/VeskGLErrors.h"
 #include "programs/atifs/ps_1_4.h"
 
 #include "VeskException.h"
@@ -73,15 +74,13 @@ void ATI_FS_GLGpuProgram::loadFromSource()
         mProgramID = newFragmentShaderName();
 
     // Errors left by earlier calls would read as errors of these instructions.
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
-    {
-    }
+    discardGLErrors();
     mState->bindATIFragmentShader(mProgramID);
     glBeginFragmentShaderATI();
     bool ok = translator->bindAllMachineInstToFragmentShader();
     glEndFragmentShaderATI();
     // The GL checks the passes as a whole when the definition ends.
-    if (glGetError() != GL_NO_ERROR)
+    if (discardGLErrors())
         ok = false;
 
     if (!ok)

@@ -1,5 +1,7 @@
 #include "programs/atifs/ps_1_4.h"
 
+#include "core/VeskGLErrors.h"
+
 #include <algorithm>
 
 #include "programs/atifs/ps_1_4_tables.inc"
@@ -693,7 +695,7 @@ bool PS_1_4::bindMachineInstInPassToFragmentShader(const std::vector<uint32_t>& 
                 glSampleMapATI(a[0], a[1], a[2]);
                 break;
             }
-            error = glGetError() != GL_NO_ERROR;
+            error = Vesk::discardGLErrors();
             if (error)
                 return false;
         }

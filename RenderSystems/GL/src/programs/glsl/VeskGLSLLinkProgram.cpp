@@ -1,6 +1,7 @@
 #include "programs/glsl/VeskGLSLLinkProgram.h"
 
 #include "VeskException.h"
+#include "core/VeskGLErrors.h"
 #include "programs/glsl/VeskGLSLGpuProgram.h"
 #include "programs/glsl/VeskGLSLLinkProgramManager.h"
 #include "programs/glsl/VeskGLSLProgram.h"
@@ -62,9 +63,9 @@ GLSLLinkProgram::GLSLLinkProgram(GLSLGpuProgram* vertexProgram, GLSLGpuProgram* 
       mUniformReferencesBuilt(false), mGLHandle(0), mLinked(0), mLinkFailed(false),
       mSkeletalAnimationIncluded(false), mTransformFeedbackBufferMode(GL_INTERLEAVED_ATTRIBS), mLinkCount(0)
 {
-    glGetError();
+    discardGLErrors();
     mGLHandle = glCreateProgramObjectARB();
-    checkForGLSLError("GLSLLinkProgram::GLSLLinkProgram", "Error Creating GLSL Program Object", 0, false, false);
+    logGLSLErrors("Error Creating GLSL Program Object", 0);
 
     if (mVertexProgram)
     {
@@ -166,8 +167,8 @@ void GLSLLinkProgram::link()
         for (const GLSLGpuProgram* p : stages)
             if (p)
                 names += (names.empty() ? "" : ", ") + p->getName();
-        checkForGLSLError("GLSLLinkProgram::Activate", "Error linking GLSL Program Object : " + names + ": ",
-                          mGLHandle, true, true);
+        raiseGLSLFailure("GLSLLinkProgram::Activate", "Error linking GLSL Program Object : " + names + ": ",
+                         mGLHandle);
     }
     if (!mLinked)
         return;

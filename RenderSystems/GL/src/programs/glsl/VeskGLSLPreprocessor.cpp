@@ -1228,7 +1228,8 @@ bool applyOperator(const Token& op, int32_t a, int32_t b, int32_t& result)
         if (c1 == '>')
         {
             unsigned n = ub & 31;
-            // Keeps the sign without relying on how the compiler shifts negative values.
+            // A negative value keeps its sign, as in C's preprocessor; unsigned shifts give
+            // that on every host.
             result = a >= 0 ? int32_t(ua >> n) : int32_t(~(~ua >> n));
         }
         else

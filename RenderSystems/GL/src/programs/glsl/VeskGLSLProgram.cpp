@@ -1,6 +1,7 @@
 #include "programs/glsl/VeskGLSLProgram.h"
 
 #include "VeskException.h"
+#include "core/VeskGLErrors.h"
 #include "programs/glsl/VeskGLSLGpuProgram.h"
 #include "programs/glsl/VeskGLSLLinkProgramManager.h"
 #include "programs/glsl/VeskGLSLPreprocessor.h"
@@ -8,8 +9,6 @@
 #include "VeskLogManager.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
-
-#include <GL/glu.h>
 
 #include <cstdlib>
 #include <list>
@@ -85,7 +84,7 @@ void GLSLProgram::loadFromSource()
 {
     if (isSupported())
     {
-        checkForGLSLError("GLSLProgram::loadFromSource", "GL Errors before creating shader object", 0, false, false);
+        logGLSLErrors("GL Errors before creating shader object", 0);
         GLenum shaderType = 0;
         switch (mType)
         {
@@ -95,7 +94,7 @@ void GLSLProgram::loadFromSource()
         case GPT_GEOMETRY_PROGRAM: shaderType = GL_GEOMETRY_SHADER_EXT; break;
         }
         mGLHandle = glCreateShaderObjectARB(shaderType);
-        checkForGLSLError("GLSLProgram::loadFromSource", "Error creating GLSL shader object", 0, false, false);
+        logGLSLErrors("Error creating GLSL shader object", 0);
     }
 
     try
@@ -177,8 +176,7 @@ void GLSLProgram::sendSource()
         return;
     const GLcharARB* src = sent.c_str();
     glShaderSourceARB(mGLHandle, 1, &src, 0);
-    checkForGLSLError("GLSLProgram::loadFromSource", "Cannot load GLSL high-level shader source : " + mName, 0,
-                      false, false);
+    logGLSLErrors("Cannot load GLSL high-level shader source : " + mName, 0);
 }
 
 String GLSLProgram::geometryLayoutFor(bool adjacency) const
@@ -221,10 +219,11 @@ bool GLSLProgram::compile(bool checkErrors)
     glGetObjectParameterivARB(mGLHandle, GL_OBJECT_COMPILE_STATUS_ARB, &mCompiled);
     if (checkErrors)
     {
-        checkForGLSLError("GLSLProgram::compile", "Cannot compile GLSL high-level shader : " + mName + " ",
-                          mGLHandle, !mCompiled, !mCompiled);
-        if (mCompiled)
-            logObjectInfo("GLSL compiled : " + mName, mGLHandle);
+        const String prefix = "Cannot compile GLSL high-level shader : " + mName + " ";
+        if (!mCompiled)
+            raiseGLSLFailure("GLSLProgram::compile", prefix, mGLHandle);
+        logGLSLErrors(prefix, mGLHandle);
+        logObjectInfo("GLSL compiled : " + mName, mGLHandle);
     }
     return mCompiled == 1;
 }
@@ -291,17 +290,13 @@ void GLSLProgram::attachToProgramObject(GLhandleARB programObject)
         child->attachToProgramObject(programObject);
     }
     glAttachObjectARB(programObject, mGLHandle);
-    checkForGLSLError("GLSLProgram::attachToProgramObject",
-                      "Error attaching " + mName + " shader object to GLSL Program Object", programObject, false,
-                      false);
+    logGLSLErrors("Error attaching " + mName + " shader object to GLSL Program Object", programObject);
 }
 
 void GLSLProgram::detachFromProgramObject(GLhandleARB programObject)
 {
     glDetachObjectARB(programObject, mGLHandle);
-    checkForGLSLError("GLSLProgram::detachFromProgramObject",
-                      "Error detaching " + mName + " shader object from GLSL Program Object", programObject, false,
-                      false);
+    logGLSLErrors("Error detaching " + mName + " shader object from GLSL Program Object", programObject);
     for (GLSLProgram* child : mAttachedPrograms)
         child->detachFromProgramObject(programObject);
 }
@@ -455,23 +450,16 @@ String logObjectInfo(const String& message, GLhandleARB object)
     return extended;
 }
 
-void checkForGLSLError(const String& method, const String& prefix, GLhandleARB object, bool forceInfoLog,
-                       bool forceException)
+void logGLSLErrors(const String& prefix, GLhandleARB object)
 {
-    String message = prefix;
-    bool errors = false;
-    for (GLenum err = glGetError(); err != GL_NO_ERROR; err = glGetError())
-    {
-        if (const GLubyte* text = gluErrorString(err))
-            message += reinterpret_cast<const char*>(text);
-        errors = true;
-    }
-    if (errors || forceInfoLog)
-    {
-        message = logObjectInfo(message, object);
-        if (forceException)
-            VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, message, method);
-    }
+    const GLErrorList errors = takeGLErrors();
+    if (errors.any())
+        logObjectInfo(prefix + errors.describe(), object);
+}
+
+void raiseGLSLFailure(const String& method, const String& prefix, GLhandleARB object)
+{
+    VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, logObjectInfo(prefix + takeGLErrors().describe(), object), method);
 }
 
 }

@@ -135,11 +135,12 @@ size_t geometryLayoutInsertPosition(const String& source);
 /** The message extended by the object's info log (then logged), or unchanged when the
     object is 0 or its log is empty. */
 String logObjectInfo(const String& message, GLhandleARB object);
-/** Drains GL's error queue into a message starting with prefix; with errors or
-    forceInfoLog the object's info log is added and logged, and with forceException
-    InternalErrorException is raised from `method`. */
-void checkForGLSLError(const String& method, const String& prefix, GLhandleARB object, bool forceInfoLog,
-                       bool forceException);
+/** Takes GL's pending errors; when there were any, prefix + their texts + the object's
+    info log is logged (nothing when the object has no log: see logObjectInfo). */
+void logGLSLErrors(const String& prefix, GLhandleARB object);
+/** For a compile or link GL refused: prefix + GL's pending errors + the object's info
+    log, logged and raised as InternalErrorException from `method`. */
+[[noreturn]] void raiseGLSLFailure(const String& method, const String& prefix, GLhandleARB object);
 
 }
 
