@@ -415,6 +415,8 @@ TEST(GLSLPreprocessor, LineFeedsOfRemovedText)
         {"a continuation on the last line", "a\\\n", "a\n"},
         {"a continued line before a directive", "a\\\n#if 0\n#endif\nb\n", "a\n\n\nb\n"},
         {"CR LF line ends", "#if 0\r\nx\r\n#endif\r\ny\r\n", "\n\n\r\ny\r\n"},
+        {"a directive continued over CR LF", "#define A 1 \\\r\n 2\r\nA\r\n", "\n\r\n1  2\r\n"},
+        {"a lone CR is a blank, not a line end", "#define A x\nA\r#undef A\nA\n", "\nx\r#undef x\nx\n"},
     });
 }
 

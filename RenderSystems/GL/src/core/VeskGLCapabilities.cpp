@@ -171,7 +171,11 @@ GPUVendor detectGPUVendor(const String& vendorText)
     return GPU_UNKNOWN;
 }
 
-void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
+namespace {
+
+// The steps of detection, each setting one family of capabilities from the facts.
+
+GPUVendor describeDriver(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
 {
     rsc.setCategoryRelevant(CAPS_CATEGORY_GL, true);
     rsc.setDriverVersion(f.driverVersion);
@@ -180,7 +184,11 @@ void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
     rsc.setRenderSystemName(f.renderSystemName);
     const GPUVendor vendor = detectGPUVendor(f.vendor);
     rsc.setVendor(vendor);
+    return vendor;
+}
 
+void detectTextureUnits(const GLDriverFacts& f, GPUVendor vendor, RenderSystemCapabilities& rsc)
+{
     rsc.setCapability(CAP_FIXED_FUNCTION);
     // Automatic mipmaps are not trusted on these vendors' drivers, whatever they announce.
     if (vendor != GPU_INTEL && vendor != GPU_SIS)
@@ -210,7 +218,10 @@ void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
         rsc.setCapability(CAP_DOT3);
     if (f.GL_1_3 || f.ARB_texture_cube_map || f.EXT_texture_cube_map)
         rsc.setCapability(CAP_CUBEMAPPING);
+}
 
+void detectPoints(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
+{
     if (f.GL_2_0 || f.ARB_point_sprite)
         rsc.setCapability(CAP_POINT_SPRITES);
     if (f.GL_1_4)
@@ -219,13 +230,24 @@ void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
         rsc.setCapability(CAP_POINT_EXTENDED_PARAMETERS_ARB);
     if (f.EXT_point_parameters)
         rsc.setCapability(CAP_POINT_EXTENDED_PARAMETERS_EXT);
+    rsc.setMaxPointSize(f.GL_1_4 ? f.pointSizeMax : static_cast<Real>(f.pointSizeRange[1]));
+}
 
+void detectStencil(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
+{
     if (f.stencilBits != 0)
     {
         rsc.setCapability(CAP_HWSTENCIL);
         rsc.setStencilBufferBitDepth(clampToUShort(f.stencilBits));
     }
+    if (f.GL_2_0 || f.EXT_stencil_two_side)
+        rsc.setCapability(CAP_TWO_SIDED_STENCIL);
+    if (f.GL_1_4 || f.EXT_stencil_wrap)
+        rsc.setCapability(CAP_STENCIL_WRAP);
+}
 
+void detectBufferObjectsAndQueries(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
+{
     if (f.GL_1_5 || f.ARB_vertex_buffer_object)
     {
         rsc.setCapability(CAP_VBO);
@@ -234,24 +256,41 @@ void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
             rsc.setCapability(CAP_GL1_5_NOVBO);
     }
 
-    if (f.ARB_vertex_program)
+    if (f.GL_1_5 || f.ARB_occlusion_query)
     {
-        rsc.setCapability(CAP_VERTEX_PROGRAM);
-        rsc.setVertexProgramConstantFloatCount(clampToUShort(f.maxVertexProgramLocalParameters));
-        rsc.setVertexProgramConstantIntCount(0);
-        rsc.setVertexProgramConstantBoolCount(0);
-        rsc.addShaderProfile("arbvp1");
-        if (f.NV_vertex_program2_option)
-            rsc.addShaderProfile("vp30");
-        if (f.NV_vertex_program3)
-            rsc.addShaderProfile("vp40");
-        if (f.NV_vertex_program4)
-        {
-            rsc.addShaderProfile("gp4vp");
-            rsc.addShaderProfile("gpu_vp");
-        }
+        rsc.setCapability(CAP_HWOCCLUSION);
+        // Query code calls the ARB names; initialisation points them at core.
+        if (!f.ARB_occlusion_query)
+            rsc.setCapability(CAP_GL1_5_NOHWOCCLUSION);
     }
+    else if (f.NV_occlusion_query)
+    {
+        rsc.setCapability(CAP_HWOCCLUSION);
+    }
+}
 
+void detectVertexPrograms(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
+{
+    if (!f.ARB_vertex_program)
+        return;
+    rsc.setCapability(CAP_VERTEX_PROGRAM);
+    rsc.setVertexProgramConstantFloatCount(clampToUShort(f.maxVertexProgramLocalParameters));
+    rsc.setVertexProgramConstantIntCount(0);
+    rsc.setVertexProgramConstantBoolCount(0);
+    rsc.addShaderProfile("arbvp1");
+    if (f.NV_vertex_program2_option)
+        rsc.addShaderProfile("vp30");
+    if (f.NV_vertex_program3)
+        rsc.addShaderProfile("vp40");
+    if (f.NV_vertex_program4)
+    {
+        rsc.addShaderProfile("gp4vp");
+        rsc.addShaderProfile("gpu_vp");
+    }
+}
+
+void detectFragmentPrograms(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
+{
     if (f.NV_register_combiners2 && f.NV_texture_shader)
     {
         rsc.setCapability(CAP_FRAGMENT_PROGRAM);
@@ -281,30 +320,35 @@ void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
         rsc.setFragmentProgramConstantIntCount(0);
         rsc.setFragmentProgramConstantBoolCount(0);
     }
+}
 
-    if (hasGLSL(f))
+void detectGLSL(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
+{
+    if (!hasGLSL(f))
+        return;
+    rsc.addShaderProfile("glsl");
+    if (hasGeometryPrograms(f))
     {
-        rsc.addShaderProfile("glsl");
-        if (hasGeometryPrograms(f))
+        rsc.setCapability(CAP_GEOMETRY_PROGRAM);
+        // The assembly geometry profiles are the extension's; GL 3.2 brings GLSL ones only.
+        if (f.EXT_geometry_shader4)
         {
-            rsc.setCapability(CAP_GEOMETRY_PROGRAM);
-            // The assembly geometry profiles are the extension's; GL 3.2 brings GLSL ones only.
-            if (f.EXT_geometry_shader4)
-            {
-                rsc.addShaderProfile("nvgp4");
-                rsc.addShaderProfile("gpu_gp");
-                rsc.addShaderProfile("gp4gp");
-            }
-            rsc.setGeometryProgramConstantFloatCount(clampToUShort(f.maxGeometryUniformComponents));
-            rsc.setGeometryProgramConstantIntCount(0);
-            rsc.setGeometryProgramConstantBoolCount(0);
-            rsc.setGeometryProgramNumOutputVertices(f.maxGeometryOutputVertices);
+            rsc.addShaderProfile("nvgp4");
+            rsc.addShaderProfile("gpu_gp");
+            rsc.addShaderProfile("gp4gp");
         }
-        // NV transform feedback, or GL 3.0 / EXT transform feedback of GLSL outputs.
-        if (f.GL_2_0 && (f.NV_transform_feedback || f.GL_3_0 || f.EXT_transform_feedback))
-            rsc.setCapability(CAP_HWRENDER_TO_VERTEX_BUFFER);
+        rsc.setGeometryProgramConstantFloatCount(clampToUShort(f.maxGeometryUniformComponents));
+        rsc.setGeometryProgramConstantIntCount(0);
+        rsc.setGeometryProgramConstantBoolCount(0);
+        rsc.setGeometryProgramNumOutputVertices(f.maxGeometryOutputVertices);
     }
+    // NV transform feedback, or GL 3.0 / EXT transform feedback of GLSL outputs.
+    if (f.GL_2_0 && (f.NV_transform_feedback || f.GL_3_0 || f.EXT_transform_feedback))
+        rsc.setCapability(CAP_HWRENDER_TO_VERTEX_BUFFER);
+}
 
+void detectTextureFormats(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
+{
     if (f.GL_1_3 || f.ARB_texture_compression)
     {
         rsc.setCapability(CAP_TEXTURE_COMPRESSION);
@@ -313,34 +357,17 @@ void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
         if (f.NV_texture_compression_vtc)
             rsc.setCapability(CAP_TEXTURE_COMPRESSION_VTC);
     }
-
-    rsc.setCapability(CAP_SCISSOR_TEST);
-    rsc.setCapability(CAP_USER_CLIP_PLANES);
-    if (f.GL_2_0 || f.EXT_stencil_two_side)
-        rsc.setCapability(CAP_TWO_SIDED_STENCIL);
-    if (f.GL_1_4 || f.EXT_stencil_wrap)
-        rsc.setCapability(CAP_STENCIL_WRAP);
-
-    if (f.GL_1_5 || f.ARB_occlusion_query)
-    {
-        rsc.setCapability(CAP_HWOCCLUSION);
-        // Query code calls the ARB names; initialisation points them at core.
-        if (!f.ARB_occlusion_query)
-            rsc.setCapability(CAP_GL1_5_NOHWOCCLUSION);
-    }
-    else if (f.NV_occlusion_query)
-    {
-        rsc.setCapability(CAP_HWOCCLUSION);
-    }
-
-    rsc.setCapability(CAP_VERTEX_FORMAT_UBYTE4);
-    rsc.setCapability(CAP_INFINITE_FAR_PLANE);
     if (f.ARB_texture_non_power_of_two)
         rsc.setCapability(CAP_NON_POWER_OF_2_TEXTURES);
     if (f.ATI_texture_float || f.ARB_texture_float)
         rsc.setCapability(CAP_TEXTURE_FLOAT);
     rsc.setCapability(CAP_TEXTURE_3D);
+    if (f.GL_1_4 || f.EXT_texture_lod_bias)
+        rsc.setCapability(CAP_MIPMAP_LOD_BIAS);
+}
 
+void detectRenderToTexture(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
+{
     if (f.EXT_framebuffer_object)
     {
         // Without a way to pick draw buffers an FBO cannot be completed for colour output.
@@ -364,9 +391,10 @@ void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
         rsc.setCapability(CAP_HWRENDER_TO_TEXTURE);
         rsc.setCapability(CAP_PBUFFER);
     }
+}
 
-    rsc.setMaxPointSize(f.GL_1_4 ? f.pointSizeMax : static_cast<Real>(f.pointSizeRange[1]));
-
+void detectVertexTextureFetch(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
+{
     if (f.hasVertexShaderName)
     {
         rsc.setNumVertexTextureUnits(clampToUShort(f.maxVertexTextureImageUnits));
@@ -374,13 +402,37 @@ void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
     }
     if (rsc.getNumVertexTextureUnits() > 0)
         rsc.setCapability(CAP_VERTEX_TEXTURE_FETCH);
+}
 
-    if (f.GL_1_4 || f.EXT_texture_lod_bias)
-        rsc.setCapability(CAP_MIPMAP_LOD_BIAS);
+void detectRasterFeatures(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
+{
+    // Every GL has these.
+    rsc.setCapability(CAP_SCISSOR_TEST);
+    rsc.setCapability(CAP_USER_CLIP_PLANES);
+    rsc.setCapability(CAP_VERTEX_FORMAT_UBYTE4);
+    rsc.setCapability(CAP_INFINITE_FAR_PLANE);
     if (f.hasMultisampleName)
         rsc.setCapability(CAP_ALPHA_TO_COVERAGE);
     if (f.GL_2_0)
         rsc.setCapability(CAP_ADVANCED_BLEND_OPERATIONS);
+}
+
+}
+
+void fillGLCapabilities(const GLDriverFacts& f, RenderSystemCapabilities& rsc)
+{
+    const GPUVendor vendor = describeDriver(f, rsc);
+    detectTextureUnits(f, vendor, rsc);
+    detectPoints(f, rsc);
+    detectStencil(f, rsc);
+    detectBufferObjectsAndQueries(f, rsc);
+    detectVertexPrograms(f, rsc);
+    detectFragmentPrograms(f, rsc);
+    detectGLSL(f, rsc);
+    detectTextureFormats(f, rsc);
+    detectRenderToTexture(f, rsc);
+    detectVertexTextureFetch(f, rsc);
+    detectRasterFeatures(f, rsc);
 }
 
 int rttPreferredMode(const ConfigOptionMap& options)

@@ -116,33 +116,118 @@ void GLRenderSystem::clearFrameBuffer(unsigned int buffers, const ColourValue& c
         cache.stencilMask(mStencilMask);
 }
 
-void GLRenderSystem::_render(const RenderOperation& op)
+// ---- the draw path: _render and its steps, all inline here ----------------------------
+
+namespace {
+
+inline uint64 arrayBit(unsigned array) { return uint64(1) << array; }
+
+/// The GL primitive of an operation; with a geometry program that reads adjacency, the
+/// adjacency form where GL has one (GL 3.2 / GL_EXT_geometry_shader4).
+inline GLint glPrimitiveType(RenderOperation::OperationType type, bool adjacency)
 {
-    RenderSystem::_render(op);
-    GLStateCache& cache = *mStateCache;
+    switch (type)
+    {
+    case RenderOperation::OT_POINT_LIST: return GL_POINTS;
+    case RenderOperation::OT_LINE_LIST: return adjacency ? GL_LINES_ADJACENCY_EXT : GL_LINES;
+    case RenderOperation::OT_LINE_STRIP: return adjacency ? GL_LINE_STRIP_ADJACENCY_EXT : GL_LINE_STRIP;
+    case RenderOperation::OT_TRIANGLE_STRIP:
+        return adjacency ? GL_TRIANGLE_STRIP_ADJACENCY_EXT : GL_TRIANGLE_STRIP;
+    case RenderOperation::OT_TRIANGLE_FAN: return GL_TRIANGLE_FAN;
+    default: return adjacency ? GL_TRIANGLES_ADJACENCY_EXT : GL_TRIANGLES;
+    }
+}
 
-    // The GLSL shaders bound last are linked and in use before their attributes are asked for.
-    if (GLSLLinkProgramManager* glsl = GLSLLinkProgramManager::getSingletonPtr())
-        glsl->_prepareForDraw();
+}
 
-    const bool multitexturing = mCurrentCapabilities && mCurrentCapabilities->getNumTextureUnits() > 1;
-    const bool vbo = mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_VBO);
-    const bool secondaryColour = GLEW_EXT_secondary_color != 0;
-    // A draw that reads colours from an array leaves that current colour undefined.
-    bool colourArray = false, secondaryColourArray = false;
-    // The arrays this draw reads, enabled together once they all point at their data.
+inline uint64 GLRenderSystem::pointTextureCoordArrays(GLStateCache& cache, const VertexElement& elem,
+                                                      bool forVertexProgram, bool multitexturing, GLint typeCount,
+                                                      GLenum glType, GLsizei stride, const void* pointer)
+{
+    if (forVertexProgram)
+    {
+        // A vertex program reads set n from unit n.
+        const size_t set = elem.getIndex();
+        if (set >= static_cast<size_t>(kMaxTextureUnits))
+            return 0;
+        const unsigned array = static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + set);
+        cache.arrayPointer(array, typeCount, glType, false, stride, pointer);
+        return arrayBit(array);
+    }
+    // One set may feed several fixed-function units. Without multitexturing only
+    // unit 0 exists, and the client unit is never switched.
     uint64 arrays = 0;
+    for (size_t i = 0; i < mDisabledTexUnitsFrom && i < static_cast<size_t>(kMaxTextureUnits); ++i)
+    {
+        if (mTextureCoordIndex[i] != elem.getIndex() || i >= mFixedFunctionTextureUnits)
+            continue;
+        if (!multitexturing && i > 0)
+            break;
+        const unsigned array = static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + i);
+        cache.arrayPointer(array, typeCount, glType, false, stride, pointer);
+        arrays |= arrayBit(array);
+    }
+    return arrays;
+}
 
-    // Generic attributes go to the vertex program's indices (it cannot change during the draw).
-    GLGpuProgram* const vertexProgram = mBoundPrograms[GPT_VERTEX_PROGRAM];
-    const VertexBufferBinding* binding = op.vertexData->vertexBufferBinding;
-    const size_t vertexStart = op.vertexData->vertexStart;
+inline uint64 GLRenderSystem::pointElementArrays(GLStateCache& cache, const VertexElement& elem,
+                                                 GLGpuProgram* vertexProgram, bool multitexturing,
+                                                 bool secondaryColour, GLsizei stride, const void* pointer,
+                                                 bool& colourArray, bool& secondaryColourArray)
+{
+    const VertexElementSemantic sem = elem.getSemantic();
+    const VertexElementType type = elem.getType();
+    const GLenum glType = GLHardwareBufferManagerBase::getGLType(type);
+    const GLint typeCount = VertexElement::getTypeCount(type);
+
+    if (vertexProgram && vertexProgram->isAttributeValid(sem, elem.getIndex()))
+    {
+        const unsigned array = GLStateCache::ARRAY_ATTRIB0 + vertexProgram->getAttributeIndex(sem, elem.getIndex());
+        const bool colour = type == VET_COLOUR || type == VET_COLOUR_ARGB || type == VET_COLOUR_ABGR;
+        cache.arrayPointer(array, colour ? 4 : typeCount, glType, colour, stride, pointer);
+        return array < GLStateCache::ARRAY_COUNT ? arrayBit(array) : 0;
+    }
+
+    switch (sem)
+    {
+    case VES_POSITION:
+        cache.arrayPointer(GLStateCache::ARRAY_VERTEX, typeCount, glType, false, stride, pointer);
+        return arrayBit(GLStateCache::ARRAY_VERTEX);
+    case VES_NORMAL:
+        cache.arrayPointer(GLStateCache::ARRAY_NORMAL, 3, glType, false, stride, pointer);
+        return arrayBit(GLStateCache::ARRAY_NORMAL);
+    case VES_DIFFUSE:
+        cache.arrayPointer(GLStateCache::ARRAY_COLOR, 4, glType, false, stride, pointer);
+        colourArray = true;
+        return arrayBit(GLStateCache::ARRAY_COLOR);
+    case VES_SPECULAR:
+        if (!secondaryColour)
+            return 0;
+        cache.arrayPointer(GLStateCache::ARRAY_SECONDARY_COLOR, 4, glType, false, stride, pointer);
+        secondaryColourArray = true;
+        return arrayBit(GLStateCache::ARRAY_SECONDARY_COLOR);
+    case VES_TEXTURE_COORDINATES:
+        return pointTextureCoordArrays(cache, elem, vertexProgram != 0, multitexturing, typeCount, glType, stride,
+                                       pointer);
+    default:
+        return 0;
+    }
+}
+
+inline uint64 GLRenderSystem::pointVertexArrays(GLStateCache& cache, const VertexData& vertexData, bool vbo,
+                                                GLGpuProgram* vertexProgram, bool multitexturing,
+                                                bool secondaryColour, bool& colourArray,
+                                                bool& secondaryColourArray)
+{
+    const VertexBufferBinding* binding = vertexData.vertexBufferBinding;
+    const size_t vertexStart = vertexData.vertexStart;
+    uint64 arrays = 0;
     // Elements of one source usually follow each other: look its buffer up once.
     unsigned short lastSource = 0xFFFF;
     const HardwareVertexBuffer* vertexBuffer = 0;
     GLsizei stride = 0;
     const unsigned char* base = 0;
-    for (const VertexElement& elem : op.vertexData->vertexDeclaration->getElements())
+    for (const VertexElement& elem : vertexData.vertexDeclaration->getElements())
     {
         if (elem.getSource() != lastSource)
         {
@@ -167,119 +252,41 @@ void GLRenderSystem::_render(const RenderOperation& op)
         }
         if (!vertexBuffer)
             continue;
-        const void* pointer = base + elem.getOffset();
-
-        const VertexElementSemantic sem = elem.getSemantic();
-        const VertexElementType type = elem.getType();
-        const GLenum glType = GLHardwareBufferManagerBase::getGLType(type);
-        const GLint typeCount = VertexElement::getTypeCount(type);
-
-        if (vertexProgram && vertexProgram->isAttributeValid(sem, elem.getIndex()))
-        {
-            const unsigned array = GLStateCache::ARRAY_ATTRIB0 + vertexProgram->getAttributeIndex(sem, elem.getIndex());
-            const bool colour = type == VET_COLOUR || type == VET_COLOUR_ARGB || type == VET_COLOUR_ABGR;
-            cache.arrayPointer(array, colour ? 4 : typeCount, glType, colour, stride, pointer);
-            if (array < GLStateCache::ARRAY_COUNT)
-                arrays |= uint64(1) << array;
-            continue;
-        }
-
-        switch (sem)
-        {
-        case VES_POSITION:
-            cache.arrayPointer(GLStateCache::ARRAY_VERTEX, typeCount, glType, false, stride, pointer);
-            arrays |= uint64(1) << GLStateCache::ARRAY_VERTEX;
-            break;
-        case VES_NORMAL:
-            cache.arrayPointer(GLStateCache::ARRAY_NORMAL, 3, glType, false, stride, pointer);
-            arrays |= uint64(1) << GLStateCache::ARRAY_NORMAL;
-            break;
-        case VES_DIFFUSE:
-            cache.arrayPointer(GLStateCache::ARRAY_COLOR, 4, glType, false, stride, pointer);
-            arrays |= uint64(1) << GLStateCache::ARRAY_COLOR;
-            colourArray = true;
-            break;
-        case VES_SPECULAR:
-            if (secondaryColour)
-            {
-                cache.arrayPointer(GLStateCache::ARRAY_SECONDARY_COLOR, 4, glType, false, stride, pointer);
-                arrays |= uint64(1) << GLStateCache::ARRAY_SECONDARY_COLOR;
-                secondaryColourArray = true;
-            }
-            break;
-        case VES_TEXTURE_COORDINATES:
-            if (vertexProgram)
-            {
-                // A vertex program reads set n from unit n.
-                const size_t set = elem.getIndex();
-                if (set >= static_cast<size_t>(kMaxTextureUnits))
-                    break;
-                const unsigned array = static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + set);
-                cache.arrayPointer(array, typeCount, glType, false, stride, pointer);
-                arrays |= uint64(1) << array;
-            }
-            else
-            {
-                // One set may feed several fixed-function units. Without multitexturing only
-                // unit 0 exists, and the client unit is never switched.
-                for (size_t i = 0; i < mDisabledTexUnitsFrom && i < static_cast<size_t>(kMaxTextureUnits); ++i)
-                {
-                    if (mTextureCoordIndex[i] != elem.getIndex() || i >= mFixedFunctionTextureUnits)
-                        continue;
-                    if (!multitexturing && i > 0)
-                        break;
-                    const unsigned array = static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + i);
-                    cache.arrayPointer(array, typeCount, glType, false, stride, pointer);
-                    arrays |= uint64(1) << array;
-                }
-            }
-            break;
-        default:
-            break;
-        }
+        arrays |= pointElementArrays(cache, elem, vertexProgram, multitexturing, secondaryColour, stride,
+                                     base + elem.getOffset(), colourArray, secondaryColourArray);
     }
+    return arrays;
+}
 
-    cache.enableClientArrays(arrays);
-    // The client unit goes back to 0 after the draw (it does not take part in it).
+inline bool GLRenderSystem::geometryProgramReadsAdjacency() const
+{
+    return mProgramBound[GPT_GEOMETRY_PROGRAM] && mBoundPrograms[GPT_GEOMETRY_PROGRAM] &&
+           mBoundPrograms[GPT_GEOMETRY_PROGRAM]->isAdjacencyInfoRequired();
+}
 
-    const bool useAdjacency =
-        mProgramBound[GPT_GEOMETRY_PROGRAM] && mBoundPrograms[GPT_GEOMETRY_PROGRAM] &&
-        mBoundPrograms[GPT_GEOMETRY_PROGRAM]->isAdjacencyInfoRequired();
-    GLint primType;
-    switch (op.operationType)
+inline const void* GLRenderSystem::bindIndexBuffer(GLStateCache& cache, const IndexData& indexData, bool vbo,
+                                                   GLenum& indexType)
+{
+    const HardwareIndexBufferSharedPtr& ib = indexData.indexBuffer;
+    const size_t offset = indexData.indexStart * ib->getIndexSize();
+    const void* indices;
+    if (vbo)
     {
-    case RenderOperation::OT_POINT_LIST: primType = GL_POINTS; break;
-    case RenderOperation::OT_LINE_LIST: primType = useAdjacency ? GL_LINES_ADJACENCY_EXT : GL_LINES; break;
-    case RenderOperation::OT_LINE_STRIP:
-        primType = useAdjacency ? GL_LINE_STRIP_ADJACENCY_EXT : GL_LINE_STRIP;
-        break;
-    case RenderOperation::OT_TRIANGLE_STRIP:
-        primType = useAdjacency ? GL_TRIANGLE_STRIP_ADJACENCY_EXT : GL_TRIANGLE_STRIP;
-        break;
-    case RenderOperation::OT_TRIANGLE_FAN: primType = GL_TRIANGLE_FAN; break;
-    default: primType = useAdjacency ? GL_TRIANGLES_ADJACENCY_EXT : GL_TRIANGLES; break;
+        cache.bindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB,
+                         static_cast<const GLHardwareIndexBuffer*>(ib.get())->getGLBufferName());
+        indices = reinterpret_cast<const void*>(offset);
     }
-
-    const void* pIndexes = 0;
-    GLenum indexType = GL_UNSIGNED_SHORT;
-    const bool indexed = op.useIndexes && op.indexData;
-    if (indexed)
+    else
     {
-        const HardwareIndexBufferSharedPtr& ib = op.indexData->indexBuffer;
-        const size_t offset = op.indexData->indexStart * ib->getIndexSize();
-        if (vbo)
-        {
-            cache.bindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB,
-                             static_cast<const GLHardwareIndexBuffer*>(ib.get())->getGLBufferName());
-            pIndexes = reinterpret_cast<const void*>(offset);
-        }
-        else
-        {
-            pIndexes = static_cast<const GLDefaultHardwareIndexBuffer*>(ib.get())->getDataPointer(offset);
-        }
-        indexType = ib->getType() == HardwareIndexBuffer::IT_16BIT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+        indices = static_cast<const GLDefaultHardwareIndexBuffer*>(ib.get())->getDataPointer(offset);
     }
+    indexType = ib->getType() == HardwareIndexBuffer::IT_16BIT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    return indices;
+}
 
+inline void GLRenderSystem::drawPassIterations(const RenderOperation& op, GLint primType, bool indexed,
+                                               GLenum indexType, const void* indices)
+{
     do
     {
         // Later iterations of a pass may push their depth further.
@@ -287,11 +294,15 @@ void GLRenderSystem::_render(const RenderOperation& op)
             _setDepthBias(mDerivedDepthBiasBase + mDerivedDepthBiasMultiplier * mCurrentPassIterationNum,
                           mDerivedDepthBiasSlopeScale);
         if (indexed)
-            glDrawElements(primType, static_cast<GLsizei>(op.indexData->indexCount), indexType, pIndexes);
+            glDrawElements(primType, static_cast<GLsizei>(op.indexData->indexCount), indexType, indices);
         else
             glDrawArrays(primType, 0, static_cast<GLsizei>(op.vertexData->vertexCount));
     } while (updatePassIterationRenderState());
+}
 
+inline void GLRenderSystem::releaseArraysAfterDraw(GLStateCache& cache, bool multitexturing, bool secondaryColour,
+                                                   bool colourArray, bool secondaryColourArray)
+{
     // Nothing this draw enabled stays enabled; arrays already off are not touched.
     cache.disableClientArrays();
     if (multitexturing)
@@ -300,6 +311,37 @@ void GLRenderSystem::_render(const RenderOperation& op)
     cache.color(1, 1, 1, 1);
     if (secondaryColour)
         cache.secondaryColor(0.0f, 0.0f, 0.0f);
+}
+
+void GLRenderSystem::_render(const RenderOperation& op)
+{
+    RenderSystem::_render(op);
+    GLStateCache& cache = *mStateCache;
+
+    // The GLSL shaders bound last are linked and in use before their attributes are asked for.
+    if (GLSLLinkProgramManager* glsl = GLSLLinkProgramManager::getSingletonPtr())
+        glsl->_prepareForDraw();
+
+    const bool multitexturing = mCurrentCapabilities && mCurrentCapabilities->getNumTextureUnits() > 1;
+    const bool vbo = mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_VBO);
+    const bool secondaryColour = GLEW_EXT_secondary_color != 0;
+
+    // Generic attributes go to the vertex program's indices (it cannot change during the draw).
+    GLGpuProgram* const vertexProgram = mBoundPrograms[GPT_VERTEX_PROGRAM];
+    // A draw that reads colours from an array leaves that current colour undefined.
+    bool colourArray = false, secondaryColourArray = false;
+    // The arrays this draw reads, enabled together once they all point at their data.
+    const uint64 arrays = pointVertexArrays(cache, *op.vertexData, vbo, vertexProgram, multitexturing,
+                                            secondaryColour, colourArray, secondaryColourArray);
+    cache.enableClientArrays(arrays);
+    // The client unit goes back to 0 after the draw (it does not take part in it).
+
+    const GLint primType = glPrimitiveType(op.operationType, geometryProgramReadsAdjacency());
+    const bool indexed = op.useIndexes && op.indexData;
+    GLenum indexType = GL_UNSIGNED_SHORT;
+    const void* indices = indexed ? bindIndexBuffer(cache, *op.indexData, vbo, indexType) : 0;
+    drawPassIterations(op, primType, indexed, indexType, indices);
+    releaseArraysAfterDraw(cache, multitexturing, secondaryColour, colourArray, secondaryColourArray);
 }
 
 }

@@ -312,16 +312,21 @@ bool PS_1_4::setOpParram(const SymbolDef* symboldef)
 
 bool PS_1_4::BuildMachineInst()
 {
-    // A failing instruction is reported at its own line, not at the token that
-    // made it complete.
-    auto fail = [this] {
+    mOpType = mi_NOP;
+    if (!chooseMachineOp() || !expandMachineInstruction())
+    {
+        // A failing instruction is reported at its own line, not at the token that
+        // made it complete.
         mCurrentLine = mOpLine;
         return false;
-    };
+    }
+    clearMachineInstState();
+    return true;
+}
 
-    mOpType = mi_NOP;
-    bool passed = true;
-
+// Inline, each with its one caller: every instruction of every program passes through them.
+inline bool PS_1_4::chooseMachineOp()
+{
     switch (mOpInst)
     {
     case sid_ADD:
@@ -335,104 +340,86 @@ bool PS_1_4::BuildMachineInst()
     case sid_DP2ADD:
     case sid_DP3:
     case sid_DP4:
-        // Each source needs a slot: one to three after the destination.
-        if (mArgCnt < 1 || mArgCnt > 3)
-            return fail();
-        mOpType = mi_COLOROP1 + uint32_t(mArgCnt - 1);
-
-        // Versions 1.1 to 1.3 have one ALU block, and it must follow the texture
-        // reads and the dependent reads their macros make: the last phase.
-        if (isVersion1_1To1_3() && !mMacroOn)
-            mInstructionPhase = ptPHASE2ALU;
-        else
-            mInstructionPhase = mPhaseMarkerFound ? ptPHASE2ALU : ptPHASE1ALU;
-
-        // In versions 1.1 to 1.3 the condition of cnd can only be r0.a.
-        if (mOpInst == sid_CND && isVersion1_1To1_3() && !mMacroOn &&
-            (mOpParrams[1].Arg != GL_REG_4_ATI || mOpParrams[1].MaskRep != GL_ALPHA))
-            return fail();
-
-        // No mask: colour and alpha. The alpha bit of a mask is a separate alpha op.
-        if (mOpParrams[0].MaskRep == 0)
-        {
-            mDo_Alpha = true;
-            mOpParrams[0].MaskRep = GL_RED_BIT_ATI | GL_GREEN_BIT_ATI | GL_BLUE_BIT_ATI;
-        }
-        else if (mOpParrams[0].MaskRep & 0x8)
-        {
-            mDo_Alpha = true;
-            mOpParrams[0].MaskRep &= ~0x8u;
-            if (mOpParrams[0].MaskRep == 0)
-                mOpType = mi_NOP;  // an alpha operation alone
-        }
-        break;
+        return chooseArithmeticOp();
 
     case sid_DEF:
         mOpType = mi_SETCONSTANTS;
         mInstructionPhase = ptPHASE1TEX;
-        break;
+        return true;
 
     case sid_TEXCRD:
     case sid_TEXLD:
         mOpType = mOpInst == sid_TEXCRD ? mi_PASSTEXCOORD : mi_SAMPLEMAP;
         mInstructionPhase = mPhaseMarkerFound ? ptPHASE2TEX : ptPHASE1TEX;
-        break;
+        return true;
 
     case sid_PHASE:
         mPhaseMarkerFound = true;
         endFirstPass();
-        break;
+        return true;
 
     case sid_TEX:
     case sid_TEXCOORD:
         mOpType = mOpInst == sid_TEX ? mi_TEX : mi_TEXCOORD;
         mInstructionPhase = ptPHASE1TEX;
-        break;
+        return true;
 
-    case sid_TEXM3X2PAD:
-        passed = expandMacro(texm3x2pad_Macro);
-        break;
-    case sid_TEXM3X2TEX:
-        passed = expandMacro(texm3x2tex_Macro);
-        break;
-    case sid_TEXM3X3TEX:
-        passed = expandMacro(texm3x3tex_Macro);
-        break;
-    case sid_TEXREG2AR:
-        passed = expandMacro(texreg2ar_Macro);
-        break;
-    case sid_TEXREG2GB:
-        passed = expandMacro(texreg2gb_Macro);
-        break;
-    case sid_TEXDP3:
-        passed = expandMacro(texdp3_Macro);
-        break;
-    case sid_TEXDP3TEX:
-        passed = expandMacro(texdp3tex_Macro);
-        break;
-
+    // The 1.1-1.3 texture-addressing instructions, each through its fixed macro.
+    case sid_TEXM3X2PAD: return expandMacro(texm3x2pad_Macro);
+    case sid_TEXM3X2TEX: return expandMacro(texm3x2tex_Macro);
+    case sid_TEXM3X3TEX: return expandMacro(texm3x3tex_Macro);
+    case sid_TEXREG2AR: return expandMacro(texreg2ar_Macro);
+    case sid_TEXREG2GB: return expandMacro(texreg2gb_Macro);
+    case sid_TEXDP3: return expandMacro(texdp3_Macro);
+    case sid_TEXDP3TEX: return expandMacro(texdp3tex_Macro);
     case sid_TEXM3X3PAD:
         // The first of a program computes x, the second y; texm3x3tex adds z.
         if (mTexm3x3padCount > 1)
-            return fail();
-        passed = expandMacro(texm3x3pad_Macro);
-        break;
+            return false;
+        return expandMacro(texm3x3pad_Macro);
 
     case sid_INVALID:
-        break;
+        return true;
 
     default:
         // texm3x3spec, texm3x3vspec, texreg2rgb and bem have no translation yet:
         // refusing them beats a program that loads and renders something else.
-        return fail();
+        return false;
     }
+}
 
-    if (!passed)
-        return fail();
+inline bool PS_1_4::chooseArithmeticOp()
+{
+    // Each source needs a slot: one to three after the destination.
+    if (mArgCnt < 1 || mArgCnt > 3)
+        return false;
+    mOpType = mi_COLOROP1 + uint32_t(mArgCnt - 1);
 
-    if (!expandMachineInstruction())
-        return fail();
-    clearMachineInstState();
+    // Versions 1.1 to 1.3 have one ALU block, and it must follow the texture
+    // reads and the dependent reads their macros make: the last phase.
+    if (isVersion1_1To1_3() && !mMacroOn)
+        mInstructionPhase = ptPHASE2ALU;
+    else
+        mInstructionPhase = mPhaseMarkerFound ? ptPHASE2ALU : ptPHASE1ALU;
+
+    // In versions 1.1 to 1.3 the condition of cnd can only be r0.a.
+    if (mOpInst == sid_CND && isVersion1_1To1_3() && !mMacroOn &&
+        (mOpParrams[1].Arg != GL_REG_4_ATI || mOpParrams[1].MaskRep != GL_ALPHA))
+        return false;
+
+    // No mask: colour and alpha. The alpha bit of a mask is a separate alpha op.
+    if (mOpParrams[0].MaskRep == 0)
+    {
+        mDo_Alpha = true;
+        mOpParrams[0].MaskRep = GL_RED_BIT_ATI | GL_GREEN_BIT_ATI | GL_BLUE_BIT_ATI;
+    }
+    else if (mOpParrams[0].MaskRep & 0x8)
+    {
+        mDo_Alpha = true;
+        mOpParrams[0].MaskRep &= ~0x8u;
+        if (mOpParrams[0].MaskRep == 0)
+            mOpType = mi_NOP;  // an alpha operation alone
+    }
     return true;
 }
 

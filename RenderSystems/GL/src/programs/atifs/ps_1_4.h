@@ -151,6 +151,10 @@ private:
     bool Pass2scan(const TokenInst* Tokens, size_t size);
     bool setOpParram(const SymbolDef* symboldef);
     bool BuildMachineInst();
+    /// The steps of BuildMachineInst: the machine operation and phase of the instruction
+    /// read (texture-addressing instructions expand their macros), and of an arithmetic one.
+    bool chooseMachineOp();
+    bool chooseArithmeticOp();
     bool expandMacro(const MacroRegModify& MacroMod);
     bool expandMachineInstruction();
     void addMachineInst(PhaseType phase, uint32_t inst);

@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Vesk {
@@ -235,6 +238,109 @@ private:
     Budget* budget;
     Budget ownBudget;
 };
+
+// ---- Token: the small operations every token goes through on its way from the lexer to
+// the output (copies, moves, appends of whole tokens), inline for the preprocessor's files.
+
+inline CPreprocessor::Token::Token(const Token& other)
+    : kind(other.kind), allocated(0), text(other.text), length(other.length)
+{
+    if (other.allocated)
+        Own();
+}
+
+inline CPreprocessor::Token::Token(Token&& other) noexcept
+    : kind(other.kind), allocated(other.allocated), text(other.text), length(other.length)
+{
+    other.allocated = 0;
+    other.text = 0;
+    other.length = 0;
+}
+
+inline CPreprocessor::Token& CPreprocessor::Token::operator=(const Token& other)
+{
+    if (this != &other)
+    {
+        Token copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+inline CPreprocessor::Token& CPreprocessor::Token::operator=(Token&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (allocated)
+            std::free(const_cast<char*>(text));
+        kind = other.kind;
+        allocated = other.allocated;
+        text = other.text;
+        length = other.length;
+        other.allocated = 0;
+        other.text = 0;
+        other.length = 0;
+    }
+    return *this;
+}
+
+inline CPreprocessor::Token::~Token()
+{
+    if (allocated)
+        std::free(const_cast<char*>(text));
+}
+
+inline void CPreprocessor::Token::Append(const Token& other)
+{
+    if (!text && other.allocated)
+    {
+        // A copy, never a view: the other token may free its buffer before this one dies.
+        Append(other.text, other.length);
+        Own();
+        return;
+    }
+    Append(other.text, other.length);
+}
+
+inline void CPreprocessor::Token::Append(Token&& other)
+{
+    if (!text && other.allocated)
+    {
+        text = other.text;
+        length = other.length;
+        allocated = other.allocated;
+        other.text = 0;
+        other.length = 0;
+        other.allocated = 0;
+        return;
+    }
+    Append(static_cast<const Token&>(other));
+}
+
+inline int CPreprocessor::Token::CountNL() const
+{
+    if (kind == TK_EOS || kind == TK_ERROR || !text)
+        return 0;
+    int n = 0;
+    for (const char* p = text, *end = text + length; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
+        ++n;
+    return n;
+}
+
+inline void CPreprocessor::Token::Own()
+{
+    if (allocated || !text)
+        return;
+    const char* old = text;
+    text = 0;
+    Reserve(length);
+    std::memcpy(const_cast<char*>(text), old, length);
+}
+
+inline bool CPreprocessor::Token::Is(const char* s, size_t len) const
+{
+    return length == len && (len == 0 || std::memcmp(text, s, len) == 0);
+}
 
 }
 
