@@ -14,6 +14,7 @@ namespace Vesk {
 
 class GLGpuProgram;
 class GLSLProgramFactory;
+class GLSLLinkProgramManager;
 class GLGpuProgramManager;
 class HardwareBufferManager;
 class Light;
@@ -274,6 +275,8 @@ private:
     HardwareBufferManager* mHardwareBufferManager;
     GLGpuProgramManager* mGpuProgramManager;
     GLSLProgramFactory* mGLSLProgramFactory;
+    /// The factory's link-program manager, which every draw asks for the GLSL program to use.
+    GLSLLinkProgramManager* mGLSLLinkProgramManager;
     ushort mCurrentLights;
     /// The bound program of each stage, indexed by GpuProgramType (beside the host's
     /// flag and active parameter set of the stage).

@@ -319,8 +319,8 @@ void GLRenderSystem::_render(const RenderOperation& op)
     GLStateCache& cache = *mStateCache;
 
     // The GLSL shaders bound last are linked and in use before their attributes are asked for.
-    if (GLSLLinkProgramManager* glsl = GLSLLinkProgramManager::getSingletonPtr())
-        glsl->_prepareForDraw();
+    if (mGLSLLinkProgramManager)
+        mGLSLLinkProgramManager->_prepareForDraw();
 
     const bool multitexturing = mCurrentCapabilities && mCurrentCapabilities->getNumTextureUnits() > 1;
     const bool vbo = mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_VBO);

@@ -103,6 +103,7 @@ void GLRenderSystem::shutdown()
         // The host unloads the GLSL programs first: their code lives in this module.
         if (HighLevelGpuProgramManager* hm = HighLevelGpuProgramManager::getSingletonPtr())
             hm->removeFactory(mGLSLProgramFactory);
+        mGLSLLinkProgramManager = 0;
         delete mGLSLProgramFactory;
         mGLSLProgramFactory = 0;
     }
@@ -306,6 +307,7 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     if (caps->isShaderProfileSupported("glsl"))
     {
         mGLSLProgramFactory = new GLSLProgramFactory(*mStateCache);
+        mGLSLLinkProgramManager = mGLSLProgramFactory->getLinkProgramManager();
         HighLevelGpuProgramManager::getSingleton().addFactory(mGLSLProgramFactory);
         log.logMessage("GLSL support detected");
     }

@@ -21,7 +21,7 @@ GLSLLinkProgramManager& GLSLLinkProgramManager::getSingleton()
 GLSLLinkProgramManager* GLSLLinkProgramManager::getSingletonPtr() { return msSingleton; }
 
 GLSLLinkProgramManager::GLSLLinkProgramManager(GLStateCache& state)
-    : mActivePrograms(), mActiveIds(), mActiveLinkProgram(0), mState(state)
+    : mActivePrograms(), mActiveStages(0), mActiveIds(), mActiveLinkProgram(0), mState(state)
 {
     forgetRecentLinks();
 }
@@ -48,7 +48,7 @@ void GLSLLinkProgramManager::shaderUnbound()
 {
     // With a stage still active the program of the new combination is made current
     // before the next upload or draw, without a detour through program 0.
-    if (!mActivePrograms[0] && !mActivePrograms[1] && !mActivePrograms[2])
+    if (!mActiveStages)
         _useProgram(0);
 }
 

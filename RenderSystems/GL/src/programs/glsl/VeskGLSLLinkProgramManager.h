@@ -33,6 +33,10 @@ public:
             return;
         mActivePrograms[stage] = program;
         mActiveIds[stage] = program ? program->getProgramID() : 0;
+        if (program)
+            mActiveStages |= 1u << stage;
+        else
+            mActiveStages &= ~(1u << stage);
         mActiveLinkProgram = 0;
         if (!program)
             shaderUnbound();
@@ -78,7 +82,7 @@ public:
             return mState.useGLSLProgram(link->isLinked() ? link->getGLHandle() : 0);
         // Inline: most fixed-function draws have no shader at all, and most shader draws
         // use a combination linked lately.
-        if (!mActivePrograms[0] && !mActivePrograms[1] && !mActivePrograms[2])
+        if (!mActiveStages)
             mState.useGLSLProgram(0);
         else if (!_useRecentLinkProgram())
             prepareForDrawImpl();
@@ -157,6 +161,8 @@ private:
     RecentLink mRecentLinks[64];
     /// By stage (vertex, fragment, geometry): the active shader and its serial number (0: none).
     GLSLGpuProgram* mActivePrograms[3];
+    /// A bit per stage with an active shader: the fixed-function draw asks for none at all.
+    unsigned mActiveStages;
     uint32 mActiveIds[3];
     GLSLLinkProgram* mActiveLinkProgram;
     GLStateCache& mState;
