@@ -335,7 +335,8 @@ void GLArbGpuProgram::bindProgramParameters(const GpuProgramParametersSharedPtr&
     uploadPlanned(p, mask);
 }
 
-// Out of line, so that the one-run case above needs no registers saved.
+// Kept apart from the one-run case above: several runs, padding or a plan to work out
+// are the rare uploads.
 VESK_GL_NOINLINE void GLArbGpuProgram::uploadPlanned(const GpuProgramParameters& params, uint16 mask)
 {
     const GLenum target = getGLShaderType(getType());
