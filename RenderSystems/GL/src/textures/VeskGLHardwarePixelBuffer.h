@@ -53,8 +53,10 @@ protected:
 class GLTextureBuffer : public GLHardwarePixelBuffer
 {
 public:
-    GLTextureBuffer(const String& baseName, GLenum target, GLuint textureName, GLint face, GLint level,
-                    HardwarePixelBuffer::Usage usage, bool softwareMipmap, bool writeGamma, unsigned int fsaa);
+    /// Binds and deletes through `stateCache`, the record of the render system its texture was made for.
+    GLTextureBuffer(GLStateCache& stateCache, const String& baseName, GLenum target, GLuint textureName, GLint face,
+                    GLint level, HardwarePixelBuffer::Usage usage, bool softwareMipmap, bool writeGamma,
+                    unsigned int fsaa);
     ~GLTextureBuffer() override;
 
     void bindToFramebuffer(GLenum attachment, size_t zoffset) override;
@@ -87,6 +89,7 @@ protected:
     void createSliceTargets(const String& baseName, bool writeGamma, unsigned int fsaa);
     void destroySliceTargets();
 
+    GLStateCache& mStateCache;
     GLenum mTarget;
     GLenum mFaceTarget;
     GLuint mTextureName;

@@ -1,10 +1,11 @@
 #include "programs/nvparse/VeskGLGpuNvparseProgram.h"
 
-#include "state/VeskGLStateCache.h"
+#include "core/VeskGLRenderSystem.h"
 
 #include "VeskException.h"
 #include "VeskGpuProgramParams.h"
 #include "VeskLogManager.h"
+#include "VeskRoot.h"
 #include "programs/nvparse/kit/VeskNvparse.h"
 
 #include <algorithm>
@@ -94,8 +95,9 @@ void GLGpuNvparseProgram::bindProgram()
     glCallList(mDisplayList);
     // A texture-shader script walks the texture units inside the list; the record of the
     // active unit no longer says which one GL has selected.
-    if (GLStateCache* cache = GLStateCache::getSingletonPtr())
-        cache->forgetActiveTexture();
+    if (Root* root = Root::getSingletonPtr())
+        if (GLRenderSystem* rs = static_cast<GLRenderSystem*>(root->getRenderSystem()))
+            rs->_getStateCache().forgetActiveTexture();
     glEnable(GL_TEXTURE_SHADER_NV);
     glEnable(GL_REGISTER_COMBINERS_NV);
     glEnable(GL_PER_STAGE_CONSTANTS_NV);
