@@ -462,7 +462,8 @@ private:
     VESK_GL_RARE void checkLodBias(size_t unit);
     VESK_GL_RARE void checkCoordReplace(size_t unit);
     VESK_GL_RARE void checkTextureMatrix(size_t unit);
-    VESK_GL_RARE void checkTexParameter(size_t unit, GLenum target, GLenum pname);
+    /// `params` are those of the texture bound to the unit's target.
+    VESK_GL_RARE void checkTexParameter(size_t unit, GLenum target, GLenum pname, const GLTextureParams& params);
     VESK_GL_RARE void checkClientArrays(uint64 arrays);
     VESK_GL_RARE void checkBufferBinding(GLenum target);
     VESK_GL_RARE void checkArrayPointer(unsigned array);

@@ -325,11 +325,9 @@ void GLStateCache::checkTextureMatrix(size_t unit)
     checkFloats(GL_TEXTURE_MATRIX, want.data(), 16, (unitName(unit) + "texture matrix").c_str(), 1e-5f);
 }
 
-void GLStateCache::checkTexParameter(size_t unit, GLenum target, GLenum pname)
+void GLStateCache::checkTexParameter(size_t unit, GLenum target, GLenum pname, const GLTextureParams& params)
 {
-    GLTextureParams* p = boundTexture(unit, target);
-    if (!p)
-        return;
+    const GLTextureParams* p = &params;
     GLStateCheckUnit onUnit(*this, unit);
     const String object =
         "texture " + StringConverter::toString(textures().units[unit].binding[targetIndex(target)].value) + " ";

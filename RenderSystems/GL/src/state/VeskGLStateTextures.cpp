@@ -50,18 +50,19 @@ void GLStateCache::deleteTexture(GLuint name)
     textureDeleted(name);
 }
 
-size_t GLStateCache::getActiveTexture() const
-{
-    const GLCached<size_t>& c = mRecord->textures.activeTexture;
-    return c.known ? c.value : 0;
-}
-
-void GLStateCache::ensureActive(size_t unit)
+/// The unit a unit setter sends on; inline, as each of a texture layer's setters asks.
+inline void GLStateCache::ensureActive(size_t unit)
 {
     // Without multitexturing there is only unit 0, and no entry point to select it.
     if (unit == 0 && !glActiveTextureARB)
         return;
     activeTexture(unit);
+}
+
+size_t GLStateCache::getActiveTexture() const
+{
+    const GLCached<size_t>& c = mRecord->textures.activeTexture;
+    return c.known ? c.value : 0;
 }
 
 int GLStateCache::targetIndex(GLenum target)
@@ -229,7 +230,7 @@ void GLStateCache::textureMatrix(size_t unit, const GLfloat m[16], const GLfloat
 
 // ---- texture parameters ------------------------------------------------------------
 
-GLTextureParams* GLStateCache::boundTexture(size_t unit, GLenum target)
+inline GLTextureParams* GLStateCache::boundTexture(size_t unit, GLenum target)
 {
     const int t = targetIndex(target);
     if (!cachedUnit(unit) || t < 0)
@@ -249,7 +250,8 @@ GLTextureParams* GLStateCache::boundTexture(size_t unit, GLenum target)
 void GLStateCache::texParameteri(size_t unit, GLenum target, GLenum pname, GLint value)
 {
     GLCached<GLint>* field = 0;
-    if (GLTextureParams* p = boundTexture(unit, target))
+    GLTextureParams* p = boundTexture(unit, target);
+    if (p)
     {
         switch (pname)
         {
@@ -267,7 +269,7 @@ void GLStateCache::texParameteri(size_t unit, GLenum target, GLenum pname, GLint
     };
     if (!field)
         return sendUnrecorded(send);
-    update(*field, value, send, [&] { checkTexParameter(unit, target, pname); });
+    update(*field, value, send, [&] { checkTexParameter(unit, target, pname, *p); });
 }
 
 void GLStateCache::texParameterf(size_t unit, GLenum target, GLenum pname, GLfloat value)
@@ -279,7 +281,7 @@ void GLStateCache::texParameterf(size_t unit, GLenum target, GLenum pname, GLflo
     };
     if (!p || pname != GL_TEXTURE_MAX_ANISOTROPY_EXT)
         return sendUnrecorded(send);
-    update(p->anisotropy, value, send, [&] { checkTexParameter(unit, target, pname); });
+    update(p->anisotropy, value, send, [&] { checkTexParameter(unit, target, pname, *p); });
 }
 
 void GLStateCache::texBorderColour(size_t unit, GLenum target, const GLfloat c[4])
@@ -292,7 +294,7 @@ void GLStateCache::texBorderColour(size_t unit, GLenum target, const GLfloat c[4
     if (!p)
         return sendUnrecorded(send);
     update(p->border, std::array<GLfloat, 4>{c[0], c[1], c[2], c[3]}, send,
-           [&] { checkTexParameter(unit, target, GL_TEXTURE_BORDER_COLOR); });
+           [&] { checkTexParameter(unit, target, GL_TEXTURE_BORDER_COLOR, *p); });
 }
 
 GLfloat GLStateCache::getTextureAnisotropy(size_t unit, GLenum target)
