@@ -284,7 +284,7 @@ TEST(ScratchPool, RandomSequencesMatchTheReferenceModel)
 TEST(GLBufferManager, ThresholdAndScratchWithoutARenderSystem)
 {
     // No root: the vendor cannot be ATI, so the default threshold holds.
-    std::unique_ptr<GLHardwareBufferManagerBase> mgr(new GLHardwareBufferManagerBase());
+    std::unique_ptr<GLHardwareBufferManagerBase> mgr(new GLHardwareBufferManagerBase(nullptr));
     EXPECT_EQ(mgr->getGLMapBufferThreshold(), 32768u);
     mgr->setGLMapBufferThreshold(100);
     EXPECT_EQ(mgr->getGLMapBufferThreshold(), 100u);

@@ -15,14 +15,15 @@ namespace Vesk {
 /** A host vertex or index buffer kept in a GL buffer object (GL 1.5 or
     GL_ARB_vertex_buffer_object). Short locks are served from the manager's
     scratch pool, longer ones map the buffer. Both kinds share this one
-    implementation; Traits give the GL target and the texts. */
+    implementation; Traits give the GL target and the texts. Binds and deletes go
+    through the state record of the render system the manager was made for. */
 template <class Base, class Traits> class GLBufferObject : public Base
 {
 public:
     template <typename... Args>
-    explicit GLBufferObject(Args&&... args)
-        : Base(std::forward<Args>(args)...), mBufferId(0), mLockedToScratch(false), mScratchOffset(0),
-          mScratchSize(0), mScratchPtr(0), mScratchUploadOnUnlock(false)
+    explicit GLBufferObject(GLStateCache* stateCache, Args&&... args)
+        : Base(std::forward<Args>(args)...), mStateCache(stateCache), mBufferId(0), mLockedToScratch(false),
+          mScratchOffset(0), mScratchSize(0), mScratchPtr(0), mScratchUploadOnUnlock(false)
     {
         glGenBuffersARB(1, &mBufferId);
         if (!mBufferId)
@@ -32,7 +33,7 @@ public:
             VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, Traits::createText,
                         String(Traits::className) + "::" + Traits::className);
         }
-        cachedBindBuffer(Traits::target, mBufferId);
+        bind();
         // Storage of the full size now; contents come with the first write.
         glBufferDataARB(Traits::target, this->mSizeInBytes, 0,
                         GLHardwareBufferManagerBase::getGLUsage(this->mUsage));
@@ -48,7 +49,10 @@ public:
         if (mLockedToScratch)
             if (GLHardwareBufferManagerBase* mgr = glBufferManager())
                 mgr->deallocateScratch(mScratchPtr);
-        cachedDeleteBuffer(mBufferId);
+        if (mStateCache)
+            mStateCache->deleteBuffer(mBufferId);
+        else
+            glDeleteBuffersARB(1, &mBufferId);
     }
 
 protected:
@@ -78,7 +82,7 @@ protected:
         }
 
         GLenum usage = GLHardwareBufferManagerBase::getGLUsage(this->mUsage);
-        cachedBindBuffer(Traits::target, mBufferId);
+        bind();
         // Orphan the old storage so that the driver need not wait for draws still reading it.
         if (options == HardwareBuffer::HBL_DISCARD)
             glBufferDataARB(Traits::target, this->mSizeInBytes, 0, usage);
@@ -114,7 +118,7 @@ protected:
         }
         else
         {
-            cachedBindBuffer(Traits::target, mBufferId);
+            bind();
             if (!glUnmapBufferARB(Traits::target))
                 VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "Buffer data corrupted, please reload",
                             String(Traits::className) + "::unlock");
@@ -134,7 +138,7 @@ public:
         }
         else
         {
-            cachedBindBuffer(Traits::target, mBufferId);
+            bind();
             glGetBufferSubDataARB(Traits::target, offset, length, pDest);
         }
     }
@@ -142,7 +146,7 @@ public:
     void writeData(size_t offset, size_t length, const void* pSource, bool discardWholeBuffer = false) override
     {
         this->checkRange(offset, length, "Write", Traits::writeSource);
-        cachedBindBuffer(Traits::target, mBufferId);
+        bind();
 
         if (this->mUseShadowBuffer)
         {
@@ -170,7 +174,7 @@ public:
             return;
 
         const void* srcData = this->mShadowBuffer->lock(this->mLockStart, this->mLockSize, HardwareBuffer::HBL_READ_ONLY);
-        cachedBindBuffer(Traits::target, mBufferId);
+        bind();
         if (this->mLockStart == 0 && this->mLockSize == this->mSizeInBytes)
             glBufferDataARB(Traits::target, this->mSizeInBytes, srcData, GLHardwareBufferManagerBase::getGLUsage(this->mUsage));
         else
@@ -180,6 +184,15 @@ public:
     }
 
 private:
+    /// A manager made without a render system has no record: the buffer binds directly.
+    void bind()
+    {
+        if (mStateCache)
+            mStateCache->bindBuffer(Traits::target, mBufferId);
+        else
+            glBindBufferARB(Traits::target, mBufferId);
+    }
+
     /// The buffer manager that owns the scratch pool; null once the manager is gone.
     static GLHardwareBufferManagerBase* glBufferManager()
     {
@@ -187,6 +200,7 @@ private:
         return mgr ? static_cast<GLHardwareBufferManagerBase*>(mgr->getImpl()) : 0;
     }
 
+    GLStateCache* mStateCache;
     GLuint mBufferId;
     bool mLockedToScratch;
     size_t mScratchOffset;

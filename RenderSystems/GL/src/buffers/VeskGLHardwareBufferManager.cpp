@@ -85,7 +85,8 @@ void GLScratchPool::deallocate(void* pool, void* ptr)
     }
 }
 
-GLHardwareBufferManagerBase::GLHardwareBufferManagerBase() : mScratchBufferPool(0), mMapBufferThreshold(32768)
+GLHardwareBufferManagerBase::GLHardwareBufferManagerBase(GLStateCache* stateCache)
+    : mStateCache(stateCache), mScratchBufferPool(0), mMapBufferThreshold(32768)
 {
     mScratchBufferPool = static_cast<char*>(NedPoolingImpl::allocBytesAligned(32, GLScratchPool::POOL_SIZE));
     GLScratchPool::initialise(mScratchBufferPool);
@@ -110,7 +111,8 @@ HardwareVertexBufferSharedPtr GLHardwareBufferManagerBase::createVertexBuffer(si
                                                                               HardwareBuffer::Usage usage,
                                                                               bool useShadowBuffer)
 {
-    GLHardwareVertexBuffer* buf = new GLHardwareVertexBuffer(this, vertexSize, numVerts, usage, useShadowBuffer);
+    GLHardwareVertexBuffer* buf =
+        new GLHardwareVertexBuffer(mStateCache, this, vertexSize, numVerts, usage, useShadowBuffer);
     mVertexBuffers.insert(buf);
     return HardwareVertexBufferSharedPtr(buf);
 }
@@ -120,7 +122,8 @@ HardwareIndexBufferSharedPtr GLHardwareBufferManagerBase::createIndexBuffer(Hard
                                                                             HardwareBuffer::Usage usage,
                                                                             bool useShadowBuffer)
 {
-    GLHardwareIndexBuffer* buf = new GLHardwareIndexBuffer(this, itype, numIndexes, usage, useShadowBuffer);
+    GLHardwareIndexBuffer* buf =
+        new GLHardwareIndexBuffer(mStateCache, this, itype, numIndexes, usage, useShadowBuffer);
     mIndexBuffers.insert(buf);
     return HardwareIndexBufferSharedPtr(buf);
 }
@@ -151,7 +154,10 @@ void* GLHardwareBufferManagerBase::allocateScratch(uint32 size)
 
 void GLHardwareBufferManagerBase::deallocateScratch(void* ptr) { GLScratchPool::deallocate(mScratchBufferPool, ptr); }
 
-GLHardwareBufferManager::GLHardwareBufferManager() : HardwareBufferManager(new GLHardwareBufferManagerBase()) {}
+GLHardwareBufferManager::GLHardwareBufferManager(GLStateCache& stateCache)
+    : HardwareBufferManager(new GLHardwareBufferManagerBase(&stateCache))
+{
+}
 
 GLHardwareBufferManager::~GLHardwareBufferManager()
 {

@@ -30,7 +30,9 @@ struct GLScratchPool
 class GLHardwareBufferManagerBase : public HardwareBufferManagerBase
 {
 public:
-    GLHardwareBufferManagerBase();
+    /// The buffers it makes bind through `stateCache`, the render system's record; with
+    /// none (a manager made without a render system) they bind directly.
+    explicit GLHardwareBufferManagerBase(GLStateCache* stateCache);
     ~GLHardwareBufferManagerBase() override;
 
     HardwareVertexBufferSharedPtr createVertexBuffer(size_t vertexSize, size_t numVerts,
@@ -63,6 +65,7 @@ public:
     void setGLMapBufferThreshold(uint32 value) { mMapBufferThreshold = value; }
 
 protected:
+    GLStateCache* mStateCache;
     char* mScratchBufferPool;
     uint32 mMapBufferThreshold;
 };
@@ -71,7 +74,7 @@ protected:
 class GLHardwareBufferManager : public HardwareBufferManager
 {
 public:
-    GLHardwareBufferManager();
+    explicit GLHardwareBufferManager(GLStateCache& stateCache);
     ~GLHardwareBufferManager() override;
 };
 

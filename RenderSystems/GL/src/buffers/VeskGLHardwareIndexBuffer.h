@@ -21,9 +21,9 @@ struct GLIndexBufferTraits
 class GLHardwareIndexBuffer : public GLBufferObject<HardwareIndexBuffer, GLIndexBufferTraits>
 {
 public:
-    GLHardwareIndexBuffer(HardwareBufferManagerBase* mgr, IndexType idxType, size_t numIndexes,
-                          HardwareBuffer::Usage usage, bool useShadowBuffer)
-        : GLBufferObject(mgr, idxType, numIndexes, usage, false, useShadowBuffer)
+    GLHardwareIndexBuffer(GLStateCache* stateCache, HardwareBufferManagerBase* mgr, IndexType idxType,
+                          size_t numIndexes, HardwareBuffer::Usage usage, bool useShadowBuffer)
+        : GLBufferObject(stateCache, mgr, idxType, numIndexes, usage, false, useShadowBuffer)
     {
     }
 };

@@ -21,9 +21,9 @@ struct GLVertexBufferTraits
 class GLHardwareVertexBuffer : public GLBufferObject<HardwareVertexBuffer, GLVertexBufferTraits>
 {
 public:
-    GLHardwareVertexBuffer(HardwareBufferManagerBase* mgr, size_t vertexSize, size_t numVertices,
-                           HardwareBuffer::Usage usage, bool useShadowBuffer)
-        : GLBufferObject(mgr, vertexSize, numVertices, usage, false, useShadowBuffer)
+    GLHardwareVertexBuffer(GLStateCache* stateCache, HardwareBufferManagerBase* mgr, size_t vertexSize,
+                           size_t numVertices, HardwareBuffer::Usage usage, bool useShadowBuffer)
+        : GLBufferObject(stateCache, mgr, vertexSize, numVertices, usage, false, useShadowBuffer)
     {
     }
 };

@@ -13,6 +13,7 @@ class GLContext;
 class GLPBuffer;
 class GLRenderSystem;
 class GLRTTManager;
+class GLStateCache;
 class GLSupport;
 
 }

@@ -285,7 +285,8 @@ private:
     GLContext* mCurrentContext;
     std::list<GLContext*> mBackgroundContexts;
     GLRTTManager* mRTTManager;
-    /// What was last sent to GL, per context; every setter goes through it.
+    /// What was last sent to GL, per context; every setter goes through it, and the managers
+    /// made at bring-up hand it to the textures and buffers they make.
     GLStateCache* mStateCache;
 };
 

@@ -297,7 +297,7 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     chooseGLEntryPoints(*caps, rttMode);
 
     if (caps->hasCapability(CAP_VBO))
-        mHardwareBufferManager = new GLHardwareBufferManager();
+        mHardwareBufferManager = new GLHardwareBufferManager(*mStateCache);
     else
         mHardwareBufferManager = new GLDefaultHardwareBufferManager();
 
@@ -348,7 +348,7 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
 
     // The texture manager is built on the support object here.
 
-    mTextureManager = new GLTextureManager(*mGLSupport);
+    mTextureManager = new GLTextureManager(*mGLSupport, *mStateCache);
     VESK_GL_CHECK();
 
     mGLInitialised = true;

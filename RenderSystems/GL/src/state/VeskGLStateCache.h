@@ -1,16 +1,11 @@
 #ifndef VESK_GL_STATE_CACHE_H
 #define VESK_GL_STATE_CACHE_H
 
-#include "core/VeskGLPrerequisites.h"
-#include "core/VeskGLCapabilities.h"
-#include "core/VeskGLCompilerHints.h"
-#include "VeskSingleton.h"
+#include "state/VeskGLStateRecord.h"
 
-#include <array>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <unordered_map>
+#include <type_traits>
 
 namespace Vesk {
 
@@ -18,65 +13,26 @@ namespace Vesk {
 
     One record per GL context (state is per context; a switch selects the record of the
     context made current, which kept its state), plus one table of texture parameters per
-    texture object (objects are shared by every context of the render system). Every
-    cached call goes through one idiom, `update(field, value, send)`: a field is either
-    known, and then equal to GL's state, or unknown, and then the next setter sends. A new
-    record starts unknown, so nothing assumes GL's defaults.
+    texture object (objects are shared by every context of the render system). The record
+    is an aggregate of parts, one per kind of state (VeskGLStateRecord.h); the setters of
+    each kind live in a file of their own, the read-backs in VeskGLStateCheck.cpp.
+
+    Every cached call goes through one idiom, `update(field, value, send, check)`: a field
+    either known, and then equal to GL's state, or unknown, and then the next setter sends.
+    A new record starts unknown, so nothing assumes GL's defaults. The render system owns
+    the cache; the managers it makes, and the textures and buffers they make, are handed it.
 
     Code that changes GL state behind the cache (an application calling GL itself) calls
     `forget` (through `GLRenderSystem::forgetGLState`) and everything is sent again.
 
     With the environment variable VESK_GL_STATE_CHECK set to 1 every cached setter reads
     its state back with glGet* after it ran and raises InternalErrorException naming the
-    state when the record and GL disagree. */
-class GLStateCache : public Singleton<GLStateCache>
+    state when the record and GL disagree: the `check` of the idiom. */
+class GLStateCache : public GLStateKeys
 {
 public:
-    /// Switches on or off with the context, not per texture unit.
-    enum Capability
-    {
-        CAP_BLEND,
-        CAP_DEPTH_TEST,
-        CAP_ALPHA_TEST,
-        CAP_CULL_FACE,
-        CAP_STENCIL_TEST,
-        CAP_SCISSOR_TEST,
-        CAP_LIGHTING,
-        CAP_NORMALIZE,
-        CAP_FOG,
-        CAP_COLOR_MATERIAL,
-        CAP_POLYGON_OFFSET_FILL,
-        CAP_POLYGON_OFFSET_LINE,
-        CAP_POLYGON_OFFSET_POINT,
-        CAP_POINT_SPRITE,
-        CAP_VERTEX_PROGRAM_POINT_SIZE,
-        CAP_SAMPLE_ALPHA_TO_COVERAGE,
-        CAP_STENCIL_TEST_TWO_SIDE,
-        CAP_FRAMEBUFFER_SRGB,
-        CAP_COLOR_SUM,
-        CAP_DITHER,
-        CAP_MULTISAMPLE,
-        CAP_LIGHT0,
-        CAP_CLIP_PLANE0 = CAP_LIGHT0 + 8,
-        CAP_COUNT = CAP_CLIP_PLANE0 + 6
-    };
-
-    /// Client arrays: the fixed ones, one texture-coordinate array per unit, generic attributes.
-    enum ClientArray
-    {
-        ARRAY_VERTEX,
-        ARRAY_NORMAL,
-        ARRAY_COLOR,
-        ARRAY_SECONDARY_COLOR,
-        ARRAY_TEXCOORD0,
-        ARRAY_ATTRIB0 = ARRAY_TEXCOORD0 + kMaxTextureUnits,
-        ARRAY_COUNT = ARRAY_ATTRIB0 + 32
-    };
-
     GLStateCache();
     ~GLStateCache();
-    static GLStateCache& getSingleton();
-    static GLStateCache* getSingletonPtr();
 
     /// Makes the record of `context` current (creating an unknown one the first time).
     void selectContext(const GLContext* context);
@@ -89,6 +45,8 @@ public:
     /// A texture object was deleted: its name may come back for another texture. The
     /// current context binds 0 in its place; other contexts keep the old object bound.
     void textureDeleted(GLuint name);
+    /// Deletes a texture object and tells the record, so that a reused name starts unknown.
+    void deleteTexture(GLuint name);
     /// Drops every record (the render system shut down; its contexts are gone).
     void reset();
     /// Forgets the matrix mode of the current context (code that switched it itself).
@@ -107,44 +65,35 @@ public:
     void setMaxAnisotropy(GLfloat v) { mMaxAnisotropy = v; }
     GLfloat getMaxAnisotropy() const { return mMaxAnisotropy; }
 
-    // ---- context-wide state ----
+    // ---- raster and blending (VeskGLStateRaster.cpp) ----
     void setEnabled(Capability cap, bool on)
     {
         // Inline: every pass switches a few capabilities.
-        const Cached<bool>& c = mRecord->caps[cap];
-        if (!mCheck && c.known && c.value == on)
-            return;
-        sendEnabled(cap, on);
+        update(raster().caps[cap], on, [&] { sendCapability(cap, on); }, [&] { checkCap(cap); });
     }
     /// Whether a capability is on; reads GL (and remembers) when unknown.
     bool isEnabled(Capability cap);
     void blendFunc(GLenum src, GLenum dst)
     {
-        const Cached<std::array<GLenum, 4>>& c = mRecord->blendFunc;
-        if (!mCheck && c.known && c.value[0] == src && c.value[1] == dst && c.value[2] == src && c.value[3] == dst)
-            return;
-        sendBlendFunc(src, dst);
+        update(raster().blendFunc, std::array<GLenum, 4>{src, dst, src, dst}, [&] { glBlendFunc(src, dst); },
+               [&] { checkBlendFunc(); });
     }
     void blendFuncSeparate(GLenum src, GLenum dst, GLenum srcAlpha, GLenum dstAlpha);
     void blendEquation(GLenum mode)
     {
-        const Cached<std::array<GLenum, 2>>& c = mRecord->blendEquation;
-        if (!mCheck && c.known && c.value[0] == mode && c.value[1] == mode)
-            return;
-        sendBlendEquation(mode);
+        update(raster().blendEquation, std::array<GLenum, 2>{mode, mode}, [&] {
+            // Requires GL 1.4 or GL_ARB_imaging; GL_EXT_blend_minmax otherwise.
+            if (GLEW_VERSION_1_4 || GLEW_ARB_imaging)
+                glBlendEquation(mode);
+            else
+                glBlendEquationEXT(mode);
+        }, [&] { checkBlendEquation(false); });
     }
     void blendEquationSeparate(GLenum mode, GLenum modeAlpha);
     void depthFunc(GLenum func)
     {
-        Cached<GLenum>& c = mRecord->depthFunc;
-        if (mCheck)
-            return sendDepthFunc(func);
-        if (c.known && c.value == func)
-            return;
-        glDepthFunc(func);
-        ++mCallsSent;
-        c.value = func;
-        c.known = true;
+        update(raster().depthFunc, func, [&] { glDepthFunc(func); },
+               [this] { checkInt(GL_DEPTH_FUNC, GLint(raster().depthFunc.value), "depth function"); });
     }
     void depthMask(bool on);
     void colorMask(bool r, bool g, bool b, bool a);
@@ -172,76 +121,58 @@ public:
     std::array<GLint, 4> getScissor();
     void matrixMode(GLenum mode)
     {
-        // Inline: every matrix load asks for its mode.
-        if (!mCheck && mRecord->matrixMode.known && mRecord->matrixMode.value == mode)
-            return;
-        sendMatrixMode(mode);
+        // Inline: lights, clip planes and texture matrices ask for the model-view mode.
+        update(raster().matrixMode, mode, [&] { glMatrixMode(mode); },
+               [this] { checkInt(GL_MATRIX_MODE, GLint(raster().matrixMode.value), "matrix mode"); });
     }
     /// Loads the model-view or projection matrix (GL order). Inline: every draw has its own.
     void loadMatrix(GLenum mode, const GLfloat m[16])
     {
-        Cached<Matrix>& c = mode == GL_PROJECTION ? mRecord->projection : mRecord->modelView;
-        if (mCheck)
-            return sendMatrix(mode, m);
-        // Compared in place, bit for bit: one matrix a draw, mostly a different one.
-        if (c.known && sameMatrixBits(c.value.data(), m))
-            return;
-        matrixMode(mode);
-        glLoadMatrixf(m);
-        ++mCallsSent;
-        std::memcpy(c.value.data(), m, sizeof(Matrix));
-        c.known = true;
+        // Compared in place, bit for bit: one matrix a draw, mostly a different one. Its
+        // matrix mode is sent on the way and read back by the matrix's own check.
+        const bool projection = mode == GL_PROJECTION;
+        update(projection ? raster().projection : raster().modelView, m, [this, mode, m] {
+            sendIfChanged(raster().matrixMode, mode, [mode] { glMatrixMode(mode); });
+            glLoadMatrixf(m);
+        }, [this, projection] { checkMatrix(projection); });
     }
     /// The current colour and secondary colour (inline: every draw resets them).
     void color(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
     {
-        // Compared bit for bit (a word at a time; -0 against 0 only sends once more).
-        Cached<Colour>& c = mRecord->colour;
-        const GLfloat v[4] = {r, g, b, a};
-        if (mCheck)
-            return sendColor(r, g, b, a);
-        if (c.known && std::memcmp(c.value.data(), v, sizeof(v)) == 0)
-            return;
         // Sent here: after every draw that read colours from an array.
-        glColor4f(r, g, b, a);
-        ++mCallsSent;
-        std::memcpy(c.value.data(), v, sizeof(v));
-        c.known = true;
+        const GLfloat v[4] = {r, g, b, a};
+        update(raster().colour, v, [&] { glColor4f(r, g, b, a); },
+               [&] { checkFloats(GL_CURRENT_COLOR, v, 4, "current colour", 1e-6f); });
     }
     void secondaryColor(GLfloat r, GLfloat g, GLfloat b)
     {
-        const Cached<std::array<GLfloat, 3>>& c = mRecord->secondaryColour;
         const GLfloat v[3] = {r, g, b};
-        if (!mCheck && c.known && std::memcmp(c.value.data(), v, sizeof(v)) == 0)
-            return;
-        sendSecondaryColor(r, g, b);
+        // Requires GL_EXT_secondary_color.
+        update(raster().secondaryColour, v, [&] { glSecondaryColor3fEXT(r, g, b); },
+               [&] { checkFloats(GL_CURRENT_SECONDARY_COLOR, v, 3, "current secondary colour", 1e-6f); });
     }
     /// After a draw that read colours from an array, that current colour is undefined.
     void forgetCurrentColours(bool colour, bool secondary)
     {
         if (colour)
-            mRecord->colour.known = false;
+            raster().colour.known = false;
         if (secondary)
-            mRecord->secondaryColour.known = false;
+            raster().secondaryColour.known = false;
     }
 
-    // ---- texture units ----
+    // ---- texture units and texture objects (VeskGLStateTextures.cpp) ----
     /// Selects the server-side texture unit (glActiveTexture); inline, as every unit setter asks.
     void activeTexture(size_t unit)
     {
-        const Cached<size_t>& c = mRecord->activeTexture;
-        if (!mCheck && c.known && c.value == unit)
-            return;
-        sendActiveTexture(unit);
+        update(textures().activeTexture, unit, [&] { glActiveTextureARB(static_cast<GLenum>(GL_TEXTURE0 + unit)); },
+               [&] { checkInt(GL_ACTIVE_TEXTURE, GLint(GL_TEXTURE0 + unit), "active texture unit"); });
     }
     size_t getActiveTexture() const;
     /// Selects the unit client-side texture-coordinate calls address (inline: every draw does).
     void clientActiveTexture(size_t unit)
     {
-        const Cached<size_t>& c = mRecord->clientActiveTexture;
-        if (!mCheck && c.known && c.value == unit)
-            return;
-        sendClientActiveTexture(unit);
+        update(textures().clientActiveTexture, unit, [&] { return sendClientUnit(unit); },
+               [this] { checkClientUnit(); });
     }
     /// Binds a texture to a target of a unit (activating the unit when the binding changes).
     void bindTexture(size_t unit, GLenum target, GLuint name);
@@ -258,13 +189,10 @@ public:
         // Inline: a texture layer's blend sets some fifteen of them, mostly unchanged, and
         // with a constant name the lookup folds away.
         const int i = envIndex(pname);
-        if (!mCheck && i >= 0 && unit < static_cast<size_t>(kMaxTextureUnits))
-        {
-            const Cached<GLint>& c = mRecord->units[unit].env[i];
-            if (c.known && c.value == value)
-                return;
-        }
-        sendTexEnvi(unit, pname, value);
+        if (i < 0 || unit >= static_cast<size_t>(kMaxTextureUnits))
+            return sendTexEnv(unit, pname, value);
+        update(textures().units[unit].env[i], value, [&] { sendTexEnv(unit, pname, value); },
+               [&] { checkUnitEnv(unit, pname); });
     }
     void texEnvf(size_t unit, GLenum pname, GLfloat value);
     void texEnvColour(size_t unit, const GLfloat c[4]);
@@ -282,98 +210,67 @@ public:
     /// The anisotropy of the texture bound to a unit's target (asked of GL only when unknown).
     GLfloat getTextureAnisotropy(size_t unit, GLenum target);
 
-    // ---- client arrays ----
-    void setClientArrayEnabled(unsigned array, bool on)
-    {
-        // Inline: a draw asks for each of its arrays.
-        const uint64 bit = uint64(1) << (array & 63);
-        if (!mCheck && array < ARRAY_COUNT && (mRecord->arraysKnown & bit) && ((mRecord->arraysOn & bit) != 0) == on)
-            return;
-        sendClientArray(array, on);
-    }
+    // ---- client arrays, buffer objects and array pointers (VeskGLStateArrays.cpp) ----
     /// Enables a set of client arrays (bits of ClientArray) in one call: a draw's arrays.
     void enableClientArrays(uint64 arrays)
     {
-        if (mCheck)
-            return sendEnableClientArrays(arrays);
-        if (const uint64 off = arrays & ~mRecord->arraysOn)
+        if (const uint64 off = arrays & ~this->arrays().on)
             switchClientArrays(off, true);
+        if (mCheck)
+            checkClientArrays(arrays);
     }
     /// Disables every client array not known to be disabled.
     void disableClientArrays()
     {
-        if (mCheck || !mPossibleArrays)
-            return sendDisableClientArrays();
+        const uint64 possible = mPossibleArrays ? mPossibleArrays : possibleClientArrays();
         // Everything not known to be off: what the last draw enabled, and after a forget, all
         // the driver has.
-        if (const uint64 todo = (mRecord->arraysOn | ~mRecord->arraysKnown) & mPossibleArrays)
+        const GLArrayState& a = arrays();
+        if (const uint64 todo = (a.on | ~a.known) & possible)
+        {
             switchClientArrays(todo, false);
+            if (mCheck)
+                checkClientArrays(todo);
+        }
     }
-
-    // ---- buffer objects and array pointers ----
     /// Binds a buffer object to GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER (inline: every
     /// draw binds its buffers). Other targets are not remembered and sent as they come.
     void bindBuffer(GLenum target, GLuint name)
     {
-        Cached<GLuint>* c = bufferBinding(target);
-        if (mCheck || !c)
-        {
-            sendBindBuffer(target, name);
-            return;
-        }
-        if (c->known && c->value == name)
-            return;
         // Requires GL 1.5 or GL_ARB_vertex_buffer_object. Sent inline, as every draw binds.
-        glBindBufferARB(target, name);
-        ++mCallsSent;
-        c->value = name;
-        c->known = true;
+        GLCached<GLuint>* c = bufferBinding(target);
+        if (!c)
+            return sendUnrecorded([&] { glBindBufferARB(target, name); });
+        update(*c, name, [&] { glBindBufferARB(target, name); }, [&] { checkBufferBinding(target); });
     }
     /// A buffer object was deleted: its name may come back for another buffer, so no
     /// record may take a binding or an array pointer of that name as known.
     void bufferDeleted(GLuint name);
+    /// Deletes a buffer object and tells the record.
+    void deleteBuffer(GLuint name);
     /// Points a client array (one of ClientArray) at `pointer`, an offset into the buffer
     /// bound to GL_ARRAY_BUFFER or, with none bound, an address. Sent only when the array's
     /// size, type, normalisation, stride, pointer or buffer differ from what it has.
     void arrayPointer(unsigned array, GLint size, GLenum type, bool normalised, GLsizei stride, const void* pointer)
     {
-        // Inline: a draw points each of its arrays. A pointer names the buffer bound when it
-        // is set, so with that binding unknown it cannot be compared.
-        Record& r = *mRecord;
-        if (mCheck || array >= ARRAY_COUNT || !r.arrayBuffer.known)
-        {
-            sendArrayPointer(array, ArrayPointer{r.arrayBuffer.value, size, type, stride, pointer, normalised});
-            return;
-        }
-        Cached<ArrayPointer>& c = r.pointers[array];
-        const ArrayPointer& had = c.value;
-        if (c.known && had.pointer == pointer && had.buffer == r.arrayBuffer.value && had.stride == stride &&
-            had.type == type && had.size == size && had.normalised == normalised)
-            return;
-        // The fixed arrays are sent here (a draw's position and colour pointers); the rest out of line.
-        switch (array)
-        {
-        case ARRAY_VERTEX: glVertexPointer(size, type, stride, pointer); break;
-        case ARRAY_NORMAL: glNormalPointer(type, stride, pointer); break;
-        case ARRAY_COLOR: glColorPointer(size, type, stride, pointer); break;
-        default:
-            sendArrayPointer(array, ArrayPointer{r.arrayBuffer.value, size, type, stride, pointer, normalised});
-            return;
-        }
-        ++mCallsSent;
-        c.value = ArrayPointer{r.arrayBuffer.value, size, type, stride, pointer, normalised};
-        c.known = true;
+        // Inline: a draw points each of its arrays.
+        GLArrayState& a = arrays();
+        const GLArrayPointer p{a.arrayBuffer.value, size, type, stride, pointer, normalised};
+        if (array >= ARRAY_COUNT || !a.arrayBuffer.known)
+            return sendUncomparedArrayPointer(array, p);
+        update(a.pointers[array], p, [&] {
+            // The fixed arrays are sent here (a draw's position and colour pointers); the rest out of line.
+            switch (array)
+            {
+            case ARRAY_VERTEX: glVertexPointer(size, type, stride, pointer); break;
+            case ARRAY_NORMAL: glNormalPointer(type, stride, pointer); break;
+            case ARRAY_COLOR: glColorPointer(size, type, stride, pointer); break;
+            default: sendArrayPointer(array, p); break;
+            }
+        }, [&] { checkArrayPointer(array); });
     }
 
-    // ---- programs ----
-    /// The ARB assembly targets the record follows, in this order.
-    enum ArbTarget
-    {
-        ARB_VERTEX,
-        ARB_FRAGMENT,
-        ARB_GEOMETRY,  // GL_GEOMETRY_PROGRAM_NV
-        ARB_TARGET_COUNT
-    };
+    // ---- programs (VeskGLStatePrograms.cpp) ----
     static ArbTarget arbTargetOf(GLenum target)
     {
         return target == GL_FRAGMENT_PROGRAM_ARB   ? ARB_FRAGMENT
@@ -381,15 +278,16 @@ public:
                                                   : ARB_VERTEX;
     }
     /** Enables an ARB target and binds a program to it. Inline: a program switch on a
-        target that stays enabled, the common case from draw to draw, is the bind alone. */
+        target that stays enabled, the common case from draw to draw, is the bind alone. Not
+        through the idiom: the record is written before the call, so that the call is the
+        last thing a bind does. */
     void useArbProgram(ArbTarget t, GLenum target, GLuint name)
     {
-        ArbTargetState& s = mRecord->programs.arb[t];
+        GLArbTargetState& s = mRecord->programs.arb[t];
         if (mCheck || !s.enabled.known || !s.enabled.value)
             return sendUseArbProgram(t, target, name);
         if (s.bound.known && s.bound.value == name)
             return;
-        // Recorded before the call, so that the call is the last thing a bind does.
         s.bound.value = name;
         s.bound.known = true;
         ++mCallsSent;
@@ -402,15 +300,16 @@ public:
     void releaseArbTarget(ArbTarget t, GLenum target);
     /// An ARB program name was deleted: targets it was bound to have nothing bound now.
     void arbProgramDeleted(GLuint name);
-    /// Makes a GLSL program object current (0: none). Inline: every draw asks for its program.
+    /** Makes a GLSL program object current (0: none). Inline, and sent here like the ARB
+        bind: every draw asks for its program, and a frame that switches shaders switches
+        programs on most draws. */
     void useGLSLProgram(GLhandleARB handle)
     {
-        Cached<GLhandleARB>& c = mRecord->programs.glsl;
+        GLCached<GLhandleARB>& c = mRecord->programs.glsl;
         if (mCheck)
             return sendUseGLSLProgram(handle);
         if (c.known && c.value == handle)
             return;
-        // Sent here: a frame that switches between shaders switches programs on most draws.
         c.value = handle;
         c.known = true;
         ++mCallsSent;
@@ -419,7 +318,7 @@ public:
     }
     /** A GLSL program object is about to be deleted: the current context stops using it
         (a program deleted while in use would live on until another is made current), and
-        no other context's record takes it as the current one any more.*/
+        no other context's record takes it as the current one any more. */
     void glslProgramDeleting(GLhandleARB handle);
     /// Enables or disables GL_FRAGMENT_SHADER_ATI, and binds an ATI fragment shader.
     void setATIFragmentShaderEnabled(bool on);
@@ -438,194 +337,80 @@ public:
     class NoProgramsScope;
 
 private:
-    template <typename T> struct Cached
+    /** The one idiom: when `field` is unknown or differs from `value`, `send` makes the GL
+        call, which is counted and recorded; then, in check mode only, `check` reads GL back.
+        A send that returns false had no entry point to call: nothing is counted, recorded or
+        checked. */
+    template <typename T, typename V, typename Send, typename Check>
+    void update(GLCached<T>& field, const V& value, Send&& send, Check&& check)
     {
-        T value{};
-        bool known = false;
-    };
-    using Box = std::array<GLint, 4>;
-    using Matrix = std::array<GLfloat, 16>;
-    using Colour = std::array<GLfloat, 4>;
-    struct StencilFace
+        if (sendIfChanged(field, value, send) && mCheck)
+            check();
+    }
+    /** The compare-and-send of the idiom alone, for a state a setter sends on its way (the
+        matrix mode of a matrix load, the client unit of an array call): the enclosing setter's
+        check hook reads that state back too, so that the path without checks asks the flag once.
+        False only when a send that returns false had nothing to call. */
+    template <typename T, typename V, typename Send> bool sendIfChanged(GLCached<T>& field, const V& value, Send&& send)
     {
-        Cached<GLuint> mask;
-        Cached<std::array<GLint, 3>> func;  // function, reference, mask
-        Cached<std::array<GLenum, 3>> op;
-    };
-    struct TextureParams
-    {
-        Cached<GLint> minFilter, magFilter, wrap[3];
-        Cached<GLfloat> anisotropy;
-        Cached<Colour> border;
-    };
-    /// Integer environment parameters of a unit, in the order of kEnvParams.
-    static constexpr int kEnvInts = 15;
-    struct TextureMatrixKey
-    {
-        Matrix m;
-        bool hasAuto;
-        Matrix autoMatrix;
-        bool operator==(const TextureMatrixKey& o) const
+        if (!field.known || !sameValue(field.value, value))
         {
-            return m == o.m && hasAuto == o.hasAuto && (!hasAuto || autoMatrix == o.autoMatrix);
+            if constexpr (std::is_same<decltype(send()), bool>::value)
+            {
+                if (!send())
+                    return false;
+            }
+            else
+                send();
+            ++mCallsSent;
+            field.value = value;
+            field.known = true;
         }
-    };
-    struct Unit
-    {
-        Cached<GLuint> binding[4];  // 1D, 2D, 3D, cube map
-        Cached<bool> target[4];
-        Cached<bool> texGen[4];    // S, T, R, Q
-        Cached<GLint> texGenMode[4];
-        Cached<GLint> env[kEnvInts];
-        Cached<GLfloat> rgbScale, alphaScale, lodBias;
-        Cached<Colour> envColour;
-        Cached<bool> coordReplace;
-        Cached<TextureMatrixKey> matrix;
-        /// The parameters of the texture bound to each target, found once per binding
-        /// (valid while paramsGeneration matches the cache's).
-        TextureParams* params[4] = {};
-        uint32 paramsGeneration[4] = {};
-    };
-    /// Where a client array points: the buffer bound when it was set, and the pointer call's arguments.
-    struct ArrayPointer
-    {
-        GLuint buffer;
-        GLint size;
-        GLenum type;
-        GLsizei stride;
-        const void* pointer;
-        bool normalised;
-        bool operator==(const ArrayPointer& o) const
-        {
-            return buffer == o.buffer && size == o.size && type == o.type && stride == o.stride &&
-                   pointer == o.pointer && normalised == o.normalised;
-        }
-    };
-    /// Program enables and bindings: what each kind of program binding last set in GL.
-    struct ArbTargetState
-    {
-        Cached<GLuint> bound;
-        Cached<bool> enabled;
-    };
-    struct Programs
-    {
-        ArbTargetState arb[ARB_TARGET_COUNT];
-        Cached<GLhandleARB> glsl;
-        Cached<bool> atiEnabled;
-        Cached<GLuint> atiBound;
-        Cached<bool> nvCombiners;
-    };
-    struct Record
-    {
-        Cached<bool> caps[CAP_COUNT];
-        Cached<std::array<GLenum, 4>> blendFunc;
-        Cached<std::array<GLenum, 2>> blendEquation;
-        Cached<GLenum> depthFunc;
-        Cached<bool> depthMask;
-        Cached<std::array<bool, 4>> colorMask;
-        StencilFace stencil[2];  // front, back
-        Cached<std::pair<GLenum, GLfloat>> alphaFunc;
-        Cached<GLenum> cullFace, polygonMode, shadeModel, matrixMode;
-        Cached<std::pair<GLfloat, GLfloat>> polygonOffset;
-        Cached<Colour> clearColor;
-        Cached<GLdouble> clearDepth;
-        Cached<GLint> clearStencil;
-        Cached<Box> viewport, scissor;
-        Cached<Matrix> modelView, projection;
-        Cached<Colour> colour;
-        Cached<std::array<GLfloat, 3>> secondaryColour;
-        Cached<size_t> activeTexture, clientActiveTexture;
-        Unit units[kMaxTextureUnits];
-        /// Client arrays known to be on, and known at all (either way).
-        uint64 arraysOn = 0, arraysKnown = 0;
-        Cached<GLuint> arrayBuffer, elementArrayBuffer;
-        Cached<ArrayPointer> pointers[ARRAY_COUNT];
-        Programs programs;
-    };
-
-    /// The one idiom: send and remember when the value differs from what is known.
-    template <typename T, typename V, typename Send> bool update(Cached<T>& field, const V& value, Send&& send)
-    {
-        if (field.known && field.value == value)
-            return false;
-        send();
-        ++mCallsSent;
-        field.value = value;
-        field.known = true;
         return true;
     }
+    /// A call the record does not follow (a target or parameter it has no field for): counted only.
+    template <typename Send> void sendUnrecorded(Send&& send)
+    {
+        send();
+        ++mCallsSent;
+    }
+    /** The idiom for a call that sets the front and the back face at once: known for both only
+        when both match, so it compares two fields where the idiom compares one. */
+    template <typename T, typename Send>
+    void updateBothFaces(GLCached<T> GLStencilFace::*field, const T& value, Send&& send);
 
-    Record& rec() { return *mRecord; }
-    Cached<GLuint>* bufferBinding(GLenum target)
+    GLRasterState& raster() { return mRecord->raster; }
+    GLTextureState& textures() { return mRecord->textures; }
+    GLArrayState& arrays() { return mRecord->arrays; }
+    GLProgramState& programs() { return mRecord->programs; }
+    /// Runs f(record, current) on every record: deleted objects concern contexts not current too.
+    template <typename F> void forEachRecord(F&& f)
     {
-        return target == GL_ARRAY_BUFFER_ARB           ? &mRecord->arrayBuffer
-               : target == GL_ELEMENT_ARRAY_BUFFER_ARB ? &mRecord->elementArrayBuffer
-                                                       : 0;
+        for (auto& kv : mRecords)
+            f(*kv.second, kv.second.get() == mRecord);
+        f(*mDefaultRecord, mDefaultRecord.get() == mRecord);
     }
-    /// The idiom for a call that sets the front and the back face at once.
-    template <typename T, typename Send> void updateBothFaces(Cached<T> StencilFace::*field, const T& value, Send&& send);
-    void sendEnabled(Capability cap, bool on);
-    void sendBlendFunc(GLenum src, GLenum dst);
-    void sendDepthFunc(GLenum func);
-    void sendBindBuffer(GLenum target, GLuint name);
-    void sendArrayPointer(unsigned array, const ArrayPointer& p);
-    /// The fixed arrays and the first coordinate set: the arrays of the common draw.
-    static constexpr uint64 kCommonArrays = (uint64(1) << (ARRAY_TEXCOORD0 + 1)) - 1;
-    /// Sends and records one switch of a set of arrays. Inline: every draw enables and disables
-    /// its arrays; the common ones are sent here, further units and generic attributes out of line.
-    void switchClientArrays(uint64 arrays, bool on)
-    {
-        void (GLAPIENTRY* const change)(GLenum) = on ? &glEnableClientState : &glDisableClientState;
-        if (arrays & (uint64(1) << ARRAY_VERTEX))
-            change(GL_VERTEX_ARRAY);
-        if (arrays & (uint64(1) << ARRAY_NORMAL))
-            change(GL_NORMAL_ARRAY);
-        if (arrays & (uint64(1) << ARRAY_COLOR))
-            change(GL_COLOR_ARRAY);
-        if (arrays & (uint64(1) << ARRAY_SECONDARY_COLOR))
-            change(GL_SECONDARY_COLOR_ARRAY);
-        if (arrays & (uint64(1) << ARRAY_TEXCOORD0))
-        {
-            clientActiveTexture(0);
-            change(GL_TEXTURE_COORD_ARRAY);
-        }
-        if (arrays & ~kCommonArrays)
-            sendOtherClientArrays(arrays & ~kCommonArrays, on);
-        mCallsSent += bitCount(arrays);
-        mRecord->arraysKnown |= arrays;
-        if (on)
-            mRecord->arraysOn |= arrays;
-        else
-            mRecord->arraysOn &= ~arrays;
-    }
-    void sendEnableClientArrays(uint64 arrays);
-    void sendDisableClientArrays();
-    void sendOtherClientArrays(uint64 arrays, bool on);
-    void sendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
-    void sendMatrix(GLenum mode, const GLfloat m[16]);
-    void sendMatrixMode(GLenum mode);
-    void sendActiveTexture(size_t unit);
-    void sendBlendEquation(GLenum mode);
-    void sendSecondaryColor(GLfloat r, GLfloat g, GLfloat b);
-    void sendClientActiveTexture(size_t unit);
-    void sendClientArray(unsigned array, bool on);
-    void sendTexEnvi(size_t unit, GLenum pname, GLint value);
-    void sendUseArbProgram(ArbTarget t, GLenum target, GLuint name);
-    void setArbTargetEnabled(ArbTarget t, bool on);
-    void sendUseGLSLProgram(GLhandleARB handle);
-    // Read-backs of the program state of the current record (check mode).
-    void checkArbTarget(ArbTarget t);
-    void checkGLSLProgram();
-    void checkATIFragmentShader();
-    void checkNVCombiners();
-    /// Client arrays this driver can have enabled at all (0 until first asked).
-    uint64 possibleClientArrays();
+
+    // Raster and blending.
+    void sendCapability(Capability cap, bool on);
+    static GLenum capabilityEnum(Capability cap);
+    static String capabilityName(Capability cap);
+
+    // Texture units and objects.
+    /// The environment call of a unit, whether the record follows its parameter or not.
+    void sendTexEnv(size_t unit, GLenum pname, GLint value);
     /// Per-object parameters of the texture bound to a unit's target; null when the
     /// binding is unknown or the default object (which is per context, not shared).
-    TextureParams* boundTexture(size_t unit, GLenum target);
+    GLTextureParams* boundTexture(size_t unit, GLenum target);
     void ensureActive(size_t unit);
     static int targetIndex(GLenum target);
-    /// Index of an integer environment parameter in Unit::env (the order of kEnvParams); -1 for others.
+    static int coordIndex(GLenum coord);
+    /// The targets and coordinates in the order of targetIndex and coordIndex, and the
+    /// capability that switches each coordinate's generation.
+    static constexpr GLenum kTargets[4] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP};
+    static constexpr GLenum kCoords[4] = {GL_S, GL_T, GL_R, GL_Q};
+    static constexpr GLenum kTexGenCaps[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+    /// Index of an integer environment parameter in GLTextureUnit::env; -1 for others.
     static int envIndex(GLenum pname)
     {
         switch (pname)
@@ -648,31 +433,122 @@ private:
         default: return -1;
         }
     }
-    static int coordIndex(GLenum coord);
 
-    // Read-back checks, used only while checking. They select the unit they read on
-    // directly and put the record's unit back, so that checking sends nothing of its own.
+    // Client arrays, buffers and pointers.
+    GLCached<GLuint>* bufferBinding(GLenum target)
+    {
+        return target == GL_ARRAY_BUFFER_ARB           ? &arrays().arrayBuffer
+               : target == GL_ELEMENT_ARRAY_BUFFER_ARB ? &arrays().elementArrayBuffer
+                                                       : 0;
+    }
+    /// The fixed arrays and the first coordinate set: the arrays of the common draw.
+    static constexpr uint64 kCommonArrays = (uint64(1) << (ARRAY_TEXCOORD0 + 1)) - 1;
+    /** Sends and records one switch of a set of arrays. A bit set, not a field: one call of
+        the draw switches all of its arrays. Inline: every draw enables and disables its
+        arrays; the common ones are sent here, further units and generic attributes out of line. */
+    void switchClientArrays(uint64 arrays, bool on)
+    {
+        void (GLAPIENTRY* const change)(GLenum) = on ? &glEnableClientState : &glDisableClientState;
+        try
+        {
+            if (arrays & (uint64(1) << ARRAY_VERTEX))
+                change(GL_VERTEX_ARRAY);
+            if (arrays & (uint64(1) << ARRAY_NORMAL))
+                change(GL_NORMAL_ARRAY);
+            if (arrays & (uint64(1) << ARRAY_COLOR))
+                change(GL_COLOR_ARRAY);
+            if (arrays & (uint64(1) << ARRAY_SECONDARY_COLOR))
+                change(GL_SECONDARY_COLOR_ARRAY);
+            if (arrays & (uint64(1) << ARRAY_TEXCOORD0))
+            {
+                selectClientUnit(0);
+                change(GL_TEXTURE_COORD_ARRAY);
+            }
+            if (arrays & ~kCommonArrays)
+                sendOtherClientArrays(arrays & ~kCommonArrays, on);
+        }
+        catch (...)
+        {
+            // Cut short by an error (a unit selection that raised): which of these arrays GL
+            // has switched is not known, so none of them is.
+            this->arrays().known &= ~arrays;
+            throw;
+        }
+        mCallsSent += bitCount(arrays);
+        GLArrayState& a = this->arrays();
+        a.known |= arrays;
+        if (on)
+            a.on |= arrays;
+        else
+            a.on &= ~arrays;
+    }
+    void sendOtherClientArrays(uint64 arrays, bool on);
+    /// Without multitexturing there is only unit 0, and no entry point to select it.
+    static bool sendClientUnit(size_t unit)
+    {
+        if (unit == 0 && !glClientActiveTextureARB)
+            return false;
+        glClientActiveTextureARB(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        return true;
+    }
+    /// The client unit of an array call; the array's check hook reads it back.
+    void selectClientUnit(size_t unit)
+    {
+        sendIfChanged(textures().clientActiveTexture, unit, [&] { return sendClientUnit(unit); });
+    }
+    /// Client arrays this driver can have enabled at all (asked of GL once).
+    VESK_GL_RARE uint64 possibleClientArrays();
+    /// The pointer call of any array.
+    void sendArrayPointer(unsigned array, const GLArrayPointer& p);
+    /** A pointer names the buffer bound when it is set: with that binding unknown it can be
+        neither compared nor recorded, so it is sent as it comes. */
+    VESK_GL_RARE void sendUncomparedArrayPointer(unsigned array, const GLArrayPointer& p);
+
+    // The check hooks (VeskGLStateCheck.cpp), run only while checking. Those on a unit select
+    // it directly and put the record's unit back, so that checking sends nothing of its own.
     friend class GLStateCheckUnit;
     void fail(const String& state, const String& cached, const String& actual);
     void checkEnabled(GLenum cap, bool cached, const String& name);
-    void checkInts(GLenum pname, const GLint* cached, int n, const String& name);
-    void checkFloats(GLenum pname, const GLfloat* cached, int n, const String& name, float tolerance = 0.0f);
-    void checkCap(Capability cap);
-    void checkBlendFunc();
-    void checkStencil();
-    void checkUnitEnv(size_t unit, GLenum pname);
-    void checkTexParameter(size_t unit, GLenum target, GLenum pname);
-    void checkClientArray(unsigned array);
-    void checkBufferBinding(GLenum target);
-    void checkArrayPointer(unsigned array);
+    VESK_GL_RARE void checkInt(GLenum pname, GLint cached, const char* name);
+    VESK_GL_RARE void checkInts(GLenum pname, const GLint* cached, int n, const char* name);
+    VESK_GL_RARE void checkFloats(GLenum pname, const GLfloat* cached, int n, const char* name,
+                                  float tolerance = 0.0f);
+    VESK_GL_RARE void checkCap(Capability cap);
+    VESK_GL_RARE void checkBlendFunc();
+    /// The alpha equation can be read from GL 2.0 on, or where the separate call exists.
+    VESK_GL_RARE void checkBlendEquation(bool separate);
+    VESK_GL_RARE void checkStencil();
+    /// The matrix mode and the model-view or projection matrix.
+    VESK_GL_RARE void checkMatrix(bool projection);
+    VESK_GL_RARE void checkClientUnit();
+    VESK_GL_RARE void checkTextureBinding(size_t unit, int target);
+    VESK_GL_RARE void checkTextureTarget(size_t unit, int target);
+    VESK_GL_RARE void checkTexGen(size_t unit, int coord);
+    VESK_GL_RARE void checkTexGenMode(size_t unit, int coord);
+    VESK_GL_RARE void checkUnitEnv(size_t unit, GLenum pname);
+    VESK_GL_RARE void checkLodBias(size_t unit);
+    VESK_GL_RARE void checkCoordReplace(size_t unit);
+    VESK_GL_RARE void checkTextureMatrix(size_t unit);
+    /// `params` are those of the texture bound to the unit's target.
+    VESK_GL_RARE void checkTexParameter(size_t unit, GLenum target, GLenum pname, const GLTextureParams& params);
+    VESK_GL_RARE void checkClientArrays(uint64 arrays);
+    VESK_GL_RARE void checkBufferBinding(GLenum target);
+    VESK_GL_RARE void checkArrayPointer(unsigned array);
+    VESK_GL_RARE void checkArbTarget(ArbTarget t);
+    VESK_GL_RARE void checkGLSLProgram();
+    VESK_GL_RARE void checkATIFragmentShader();
+    VESK_GL_RARE void checkNVCombiners();
 
-    std::map<const GLContext*, std::unique_ptr<Record>> mRecords;
+    // Programs.
+    void sendUseArbProgram(ArbTarget t, GLenum target, GLuint name);
+    void sendUseGLSLProgram(GLhandleARB handle);
+    void setArbTargetEnabled(ArbTarget t, bool on);
+
+    std::map<const GLContext*, std::unique_ptr<GLStateRecord>> mRecords;
     /// Used before a context is selected (and by contexts the cache was not told about).
-    std::unique_ptr<Record> mDefaultRecord;
-    Record* mRecord;
-    std::unordered_map<GLuint, TextureParams> mTextures;
-    /// Changes whenever entries of mTextures go, so that units look their texture up again.
-    uint32 mTexturesGeneration;
+    std::unique_ptr<GLStateRecord> mDefaultRecord;
+    GLStateRecord* mRecord;
+    GLTextureObjects mTextures;
     GLfloat mMaxAnisotropy;
     uint64 mPossibleArrays;
     bool mCheck;
@@ -690,18 +566,8 @@ public:
 private:
     GLStateCache& mCache;
     /// What the record held when the scope began.
-    Programs mSaved;
+    GLProgramState mSaved;
 };
-
-/// Binds a texture on the active unit through the cache when there is one (texture
-/// creation and uploads run outside the render system's setters).
-void cachedBindTexture(GLenum target, GLuint name);
-/// Deletes a texture object and tells the cache, so that a reused name starts unknown.
-void cachedDeleteTexture(GLuint name);
-/// Binds a buffer object through the cache when there is one (buffer uploads and locks).
-void cachedBindBuffer(GLenum target, GLuint name);
-/// Deletes a buffer object and tells the cache.
-void cachedDeleteBuffer(GLuint name);
 
 }
 

@@ -39,116 +39,94 @@ bool hasNVCombiners() { return GLEW_NV_register_combiners2 && GLEW_NV_texture_sh
 void GLStateCache::setArbTargetEnabled(ArbTarget t, bool on)
 {
     const GLenum target = kArbTargets[t];
-    update(rec().programs.arb[t].enabled, on, [&] {
+    update(programs().arb[t].enabled, on, [&] {
         if (on)
             glEnable(target);
         else
             glDisable(target);
-    });
-    if (mCheck)
-        checkArbTarget(t);
+    }, [&] { checkArbTarget(t); });
 }
 
 void GLStateCache::sendUseArbProgram(ArbTarget t, GLenum target, GLuint name)
 {
-    setArbTargetEnabled(t, true);
-    update(rec().programs.arb[t].bound, name, [&] { glBindProgramARB(target, name); });
-    if (mCheck)
-        checkArbTarget(t);
+    // The enable is the bind's own step: one read-back of the target checks both.
+    sendIfChanged(programs().arb[t].enabled, true, [&] { glEnable(target); });
+    update(programs().arb[t].bound, name, [&] { glBindProgramARB(target, name); }, [&] { checkArbTarget(t); });
 }
 
 void GLStateCache::bindArbProgram(ArbTarget t, GLenum target, GLuint name)
 {
-    update(rec().programs.arb[t].bound, name, [&] { glBindProgramARB(target, name); });
-    if (mCheck)
-        checkArbTarget(t);
+    update(programs().arb[t].bound, name, [&] { glBindProgramARB(target, name); }, [&] { checkArbTarget(t); });
 }
 
 void GLStateCache::releaseArbTarget(ArbTarget t, GLenum target)
 {
-    update(rec().programs.arb[t].bound, GLuint(0), [&] { glBindProgramARB(target, 0); });
+    sendIfChanged(programs().arb[t].bound, GLuint(0), [&] { glBindProgramARB(target, 0); });
     setArbTargetEnabled(t, false);
-    if (mCheck)
-        checkArbTarget(t);
 }
 
 void GLStateCache::arbProgramDeleted(GLuint name)
 {
     // GL binds 0 in place of a deleted program in the context that deletes it; what other
     // contexts hold of the name is not known any more.
-    auto forget = [name](Record& r) {
-        for (ArbTargetState& s : r.programs.arb)
+    forEachRecord([name](GLStateRecord& r, bool current) {
+        for (GLArbTargetState& s : r.programs.arb)
             if (s.bound.known && s.bound.value == name)
-                s.bound.known = false;
-    };
-    for (auto& kv : mRecords)
-        if (kv.second.get() != mRecord)
-            forget(*kv.second);
-    if (mDefaultRecord.get() != mRecord)
-        forget(*mDefaultRecord);
-    for (ArbTargetState& s : rec().programs.arb)
-        if (s.bound.known && s.bound.value == name)
-            s.bound.value = 0;
+            {
+                if (current)
+                    s.bound.value = 0;
+                else
+                    s.bound.known = false;
+            }
+    });
 }
 
 void GLStateCache::sendUseGLSLProgram(GLhandleARB handle)
 {
-    // Requires GL_ARB_shader_objects (or GL 2.0's glUseProgram behind its name).
-    update(rec().programs.glsl, handle, [&] { glUseProgramObjectARB(handle); });
-    if (mCheck)
-        checkGLSLProgram();
+    update(programs().glsl, handle, [&] { glUseProgramObjectARB(handle); }, [&] { checkGLSLProgram(); });
 }
 
 void GLStateCache::glslProgramDeleting(GLhandleARB handle)
 {
-    if (rec().programs.glsl.known && rec().programs.glsl.value == handle)
+    if (programs().glsl.known && programs().glsl.value == handle)
         useGLSLProgram(0);
     // Other contexts may still use it until they switch; its name may come back for
     // another program, so their records forget it.
-    auto forget = [handle](Record& r) {
-        if (r.programs.glsl.known && r.programs.glsl.value == handle)
+    forEachRecord([handle](GLStateRecord& r, bool current) {
+        if (!current && r.programs.glsl.known && r.programs.glsl.value == handle)
             r.programs.glsl.known = false;
-    };
-    for (auto& kv : mRecords)
-        if (kv.second.get() != mRecord)
-            forget(*kv.second);
-    if (mDefaultRecord.get() != mRecord)
-        forget(*mDefaultRecord);
+    });
 }
 
 void GLStateCache::setATIFragmentShaderEnabled(bool on)
 {
     // Requires GL_ATI_fragment_shader.
-    update(rec().programs.atiEnabled, on, [&] {
+    update(programs().atiEnabled, on, [&] {
         if (on)
             glEnable(GL_FRAGMENT_SHADER_ATI);
         else
             glDisable(GL_FRAGMENT_SHADER_ATI);
-    });
-    if (mCheck)
-        checkATIFragmentShader();
+    }, [&] { checkATIFragmentShader(); });
 }
 
 void GLStateCache::bindATIFragmentShader(GLuint name)
 {
-    update(rec().programs.atiBound, name, [&] { glBindFragmentShaderATI(name); });
+    // GL_ATI_fragment_shader has no query of the bound shader: nothing to read back.
+    sendIfChanged(programs().atiBound, name, [&] { glBindFragmentShaderATI(name); });
 }
 
 void GLStateCache::atiFragmentShaderDeleted(GLuint name)
 {
-    auto forget = [name](Record& r) {
+    forEachRecord([name](GLStateRecord& r, bool) {
         if (r.programs.atiBound.known && r.programs.atiBound.value == name)
             r.programs.atiBound.known = false;
-    };
-    for (auto& kv : mRecords)
-        forget(*kv.second);
-    forget(*mDefaultRecord);
+    });
 }
 
 void GLStateCache::setNVCombinersEnabled(bool on)
 {
     // Requires GL_NV_register_combiners2 and GL_NV_texture_shader.
-    update(rec().programs.nvCombiners, on, [&] {
+    update(programs().nvCombiners, on, [&] {
         for (GLenum cap : kNVCombinerCaps)
         {
             if (on)
@@ -156,16 +134,14 @@ void GLStateCache::setNVCombinersEnabled(bool on)
             else
                 glDisable(cap);
         }
-    });
-    if (mCheck)
-        checkNVCombiners();
+    }, [&] { checkNVCombiners(); });
 }
 
 void GLStateCache::checkArbTarget(ArbTarget t)
 {
     if (!hasArbTarget(t))
         return;
-    const ArbTargetState& s = rec().programs.arb[t];
+    const GLArbTargetState& s = programs().arb[t];
     if (s.enabled.known)
         checkEnabled(kArbTargets[t], s.enabled.value, String("ARB ") + kArbTargetNames[t] + " target");
     if (s.bound.known)
@@ -180,7 +156,7 @@ void GLStateCache::checkArbTarget(ArbTarget t)
 
 void GLStateCache::checkGLSLProgram()
 {
-    const Cached<GLhandleARB>& c = rec().programs.glsl;
+    const GLCached<GLhandleARB>& c = programs().glsl;
     if (!c.known || !hasGLSL())
         return;
     GLint current = 0;
@@ -196,14 +172,14 @@ void GLStateCache::checkGLSLProgram()
 void GLStateCache::checkATIFragmentShader()
 {
     // GL_ATI_fragment_shader has no query of the bound shader: only the enable is read back.
-    const Cached<bool>& c = rec().programs.atiEnabled;
+    const GLCached<bool>& c = programs().atiEnabled;
     if (c.known && hasATIFragmentShader())
         checkEnabled(GL_FRAGMENT_SHADER_ATI, c.value, "ATI fragment shader");
 }
 
 void GLStateCache::checkNVCombiners()
 {
-    const Cached<bool>& c = rec().programs.nvCombiners;
+    const GLCached<bool>& c = programs().nvCombiners;
     if (!c.known || !hasNVCombiners())
         return;
     for (GLenum cap : kNVCombinerCaps)
@@ -228,7 +204,7 @@ void GLStateCache::checkProgramState()
     checkNVCombiners();
 }
 
-GLStateCache::NoProgramsScope::NoProgramsScope(GLStateCache& cache) : mCache(cache), mSaved(cache.rec().programs)
+GLStateCache::NoProgramsScope::NoProgramsScope(GLStateCache& cache) : mCache(cache), mSaved(cache.programs())
 {
     for (int i = 0; i < ARB_TARGET_COUNT; ++i)
         if (hasArbTarget(static_cast<ArbTarget>(i)))
@@ -247,7 +223,7 @@ GLStateCache::NoProgramsScope::~NoProgramsScope()
 {
     // Put back what was known; what was not known stays unknown, as GL's own state
     // (restored by the caller's attribute stack, or left off) is then not the record's.
-    Programs& now = mCache.rec().programs;
+    GLProgramState& now = mCache.programs();
     for (int i = 0; i < ARB_TARGET_COUNT; ++i)
     {
         const ArbTarget t = static_cast<ArbTarget>(i);

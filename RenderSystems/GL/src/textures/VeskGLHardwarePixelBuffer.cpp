@@ -193,13 +193,13 @@ void GLHardwarePixelBuffer::bindToFramebuffer(GLenum, size_t)
 // ---------------------------------------------------------------------------
 // GLTextureBuffer
 
-GLTextureBuffer::GLTextureBuffer(const String& baseName, GLenum target, GLuint textureName, GLint face,
-                                 GLint level, HardwarePixelBuffer::Usage usage, bool softwareMipmap,
-                                 bool writeGamma, unsigned int fsaa)
-    : GLHardwarePixelBuffer(0, 0, 0, PF_UNKNOWN, usage), mTarget(target), mFaceTarget(0),
+GLTextureBuffer::GLTextureBuffer(GLStateCache& stateCache, const String& baseName, GLenum target,
+                                 GLuint textureName, GLint face, GLint level, HardwarePixelBuffer::Usage usage,
+                                 bool softwareMipmap, bool writeGamma, unsigned int fsaa)
+    : GLHardwarePixelBuffer(0, 0, 0, PF_UNKNOWN, usage), mStateCache(stateCache), mTarget(target), mFaceTarget(0),
       mTextureName(textureName), mFace(face), mLevel(level), mSoftwareMipmap(softwareMipmap)
 {
-    cachedBindTexture(mTarget, mTextureName);
+    mStateCache.bindTextureOnActiveUnit(mTarget, mTextureName);
     mFaceTarget = mTarget == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face)
                                                  : mTarget;
 
@@ -328,7 +328,7 @@ void restoreUnpack()
 
 void GLTextureBuffer::upload(const PixelBox& data, const Box& dest)
 {
-    cachedBindTexture(mTarget, mTextureName);
+    mStateCache.bindTextureOnActiveUnit(mTarget, mTextureName);
     const GLsizei w = static_cast<GLsizei>(dest.getWidth()), h = static_cast<GLsizei>(dest.getHeight()),
                   d = static_cast<GLsizei>(dest.getDepth());
     const GLint x = static_cast<GLint>(dest.left), y = static_cast<GLint>(dest.top),
@@ -431,7 +431,7 @@ void GLTextureBuffer::download(const PixelBox& data)
     if (data.getWidth() != mWidth || data.getHeight() != mHeight || data.getDepth() != mDepth)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "only download of entire buffer is supported by GL",
                     "GLTextureBuffer::download");
-    cachedBindTexture(mTarget, mTextureName);
+    mStateCache.bindTextureOnActiveUnit(mTarget, mTextureName);
     if (PixelUtil::isCompressed(data.format))
     {
         if (data.format != mFormat || !data.isConsecutive())
@@ -478,7 +478,7 @@ void GLTextureBuffer::bindToFramebuffer(GLenum attachment, size_t zoffset)
 
 void GLTextureBuffer::copyFromFramebuffer(size_t zoffset)
 {
-    cachedBindTexture(mTarget, mTextureName);
+    mStateCache.bindTextureOnActiveUnit(mTarget, mTextureName);
     const GLsizei w = static_cast<GLsizei>(mWidth), h = static_cast<GLsizei>(mHeight);
     switch (mTarget)
     {
@@ -517,13 +517,14 @@ namespace {
 class BlitState
 {
 public:
-    explicit BlitState(GLStateCache* cache)
+    explicit BlitState(GLStateCache& cache)
     {
         glPushAttrib(GL_CURRENT_BIT | GL_POLYGON_BIT | GL_LIGHTING_BIT | GL_FOG_BIT | GL_DEPTH_BUFFER_BIT |
                      GL_STENCIL_BUFFER_BIT | GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT |
                      GL_TEXTURE_BIT | GL_SCISSOR_BIT);
-        if (cache)
-            mNoPrograms.emplace(*cache);
+        // Inside the attribute stack, so that the record's own restore of the program
+        // enables comes first and the stack's gives back the same.
+        mNoPrograms.emplace(cache);
         disableTextureUnits();
         glDisable(GL_ALPHA_TEST);
         glDisable(GL_DEPTH_TEST);
@@ -714,10 +715,9 @@ void GLTextureBuffer::copyStandInToSlice(const Box& dstBox, size_t z)
 void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, const Box& dstBox)
 {
     // Requires GL_EXT_framebuffer_object.
-    GLStateCache* cache = GLStateCache::getSingletonPtr();
     GLuint standIn = 0;
     {
-        BlitState state(cache);
+        BlitState state(mStateCache);
         const bool scaled = srcBox.getWidth() != dstBox.getWidth() || srcBox.getHeight() != dstBox.getHeight() ||
                             srcBox.getDepth() != dstBox.getDepth();
         sampleBlitSource(*src, scaled);
@@ -752,13 +752,10 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
     }
     // The stacks put bindings, enables and the active unit back, but not the source's own
     // parameters, and the matrix mode was set by hand.
-    if (cache)
-    {
-        cache->forgetTexture(src->mTextureName);
-        cache->forgetMatrixMode();
-    }
+    mStateCache.forgetTexture(src->mTextureName);
+    mStateCache.forgetMatrixMode();
     if (standIn)
-        cachedDeleteTexture(standIn);
+        mStateCache.deleteTexture(standIn);
 }
 
 void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
@@ -792,7 +789,7 @@ void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
     const GLsizei depth = static_cast<GLsizei>(GLPixelUtil::optionalPO2(source.getDepth()));
     GLuint id = 0;
     glGenTextures(1, &id);
-    cachedBindTexture(target, id);
+    mStateCache.bindTextureOnActiveUnit(target, id);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 1000);
     glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
     const GLenum internal = GLPixelUtil::getClosestGLInternalFormat(source.format, false);
@@ -803,7 +800,7 @@ void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
 
     try
     {
-        GLTextureBuffer tex(String(), target, id, 0, 0,
+        GLTextureBuffer tex(mStateCache, String(), target, id, 0, 0,
                             static_cast<HardwarePixelBuffer::Usage>(TU_AUTOMIPMAP | HBU_STATIC_WRITE_ONLY), false, false, 0);
         const Box box(0, 0, 0, source.getWidth(), source.getHeight(), source.getDepth());
         tex.upload(source, box);
@@ -811,10 +808,10 @@ void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
     }
     catch (...)
     {
-        cachedDeleteTexture(id);
+        mStateCache.deleteTexture(id);
         throw;
     }
-    cachedDeleteTexture(id);
+    mStateCache.deleteTexture(id);
 }
 
 // ---------------------------------------------------------------------------

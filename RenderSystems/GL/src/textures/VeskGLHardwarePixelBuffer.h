@@ -53,8 +53,10 @@ protected:
 class GLTextureBuffer : public GLHardwarePixelBuffer
 {
 public:
-    GLTextureBuffer(const String& baseName, GLenum target, GLuint textureName, GLint face, GLint level,
-                    HardwarePixelBuffer::Usage usage, bool softwareMipmap, bool writeGamma, unsigned int fsaa);
+    /// Binds and deletes through `stateCache`, the record of the render system its texture was made for.
+    GLTextureBuffer(GLStateCache& stateCache, const String& baseName, GLenum target, GLuint textureName, GLint face,
+                    GLint level, HardwarePixelBuffer::Usage usage, bool softwareMipmap, bool writeGamma,
+                    unsigned int fsaa);
     ~GLTextureBuffer() override;
 
     void bindToFramebuffer(GLenum attachment, size_t zoffset) override;
@@ -89,6 +91,7 @@ protected:
     /// Copies a blit's stand-in texture, drawn for slice z, into the destination box of this level.
     void copyStandInToSlice(const Box& dstBox, size_t z);
 
+    GLStateCache& mStateCache;
     GLenum mTarget;
     GLenum mFaceTarget;
     GLuint mTextureName;

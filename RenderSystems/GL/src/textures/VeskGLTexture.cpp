@@ -16,8 +16,9 @@
 namespace Vesk {
 
 GLTexture::GLTexture(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group,
-                     bool isManual, ManualResourceLoader* loader, GLSupport& support)
-    : Texture(creator, name, handle, group, isManual, loader), mTextureName(0), mGLSupport(support)
+                     bool isManual, ManualResourceLoader* loader, GLSupport& support, GLStateCache& stateCache)
+    : Texture(creator, name, handle, group, isManual, loader), mTextureName(0), mGLSupport(support),
+      mStateCache(stateCache)
 {
 }
 
@@ -61,7 +62,7 @@ void GLTexture::createInternalResourcesImpl()
 
     const GLenum target = getGLTextureTarget();
     glGenTextures(1, &mTextureName);
-    cachedBindTexture(target, mTextureName);
+    mStateCache.bindTextureOnActiveUnit(target, mTextureName);
     if (GLEW_VERSION_1_2)
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(mNumMipmaps));
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -171,8 +172,9 @@ void GLTexture::_createSurfaceList()
         for (size_t mip = 0; mip <= mNumMipmaps; ++mip)
         {
             GLHardwarePixelBuffer* buf = new GLTextureBuffer(
-                mName, getGLTextureTarget(), mTextureName, static_cast<GLint>(face), static_cast<GLint>(mip),
-                static_cast<HardwarePixelBuffer::Usage>(mUsage), wantSoftwareMipmaps && mip == 0, mHwGamma, mFSAA);
+                mStateCache, mName, getGLTextureTarget(), mTextureName, static_cast<GLint>(face),
+                static_cast<GLint>(mip), static_cast<HardwarePixelBuffer::Usage>(mUsage),
+                wantSoftwareMipmaps && mip == 0, mHwGamma, mFSAA);
             mSurfaces.push_back(HardwarePixelBufferSharedPtr(buf));
             if (buf->getWidth() == 0 || buf->getHeight() == 0 || buf->getDepth() == 0)
                 VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
@@ -187,7 +189,7 @@ void GLTexture::_createSurfaceList()
 void GLTexture::freeInternalResourcesImpl()
 {
     mSurfaces.clear();
-    cachedDeleteTexture(mTextureName);
+    mStateCache.deleteTexture(mTextureName);
     mTextureName = 0;
 }
 

@@ -13,7 +13,7 @@ class GLTexture : public Texture
 {
 public:
     GLTexture(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group,
-              bool isManual, ManualResourceLoader* loader, GLSupport& support);
+              bool isManual, ManualResourceLoader* loader, GLSupport& support, GLStateCache& stateCache);
     ~GLTexture() override;
 
     /// Creates the GL texture of a render-target texture.
@@ -41,6 +41,7 @@ protected:
     std::shared_ptr<ImageList> mPreparedImages;
     GLuint mTextureName;
     GLSupport& mGLSupport;
+    GLStateCache& mStateCache;
     std::vector<HardwarePixelBufferSharedPtr> mSurfaces;
 };
 

@@ -10,7 +10,8 @@
 
 namespace Vesk {
 
-GLTextureManager::GLTextureManager(GLSupport& support) : mGLSupport(support), mWarningTextureName(0)
+GLTextureManager::GLTextureManager(GLSupport& support, GLStateCache& stateCache)
+    : mGLSupport(support), mStateCache(stateCache), mWarningTextureName(0)
 {
     ResourceGroupManager::getSingleton()._registerResourceManager(mResourceType, this);
     createWarningTexture();
@@ -21,13 +22,13 @@ GLTextureManager::~GLTextureManager()
     ResourceGroupManager::getSingleton()._unregisterResourceManager(mResourceType);
     // The textures are unloaded while this manager (and its GL use) is still whole.
     removeAll();
-    cachedDeleteTexture(mWarningTextureName);
+    mStateCache.deleteTexture(mWarningTextureName);
 }
 
 Resource* GLTextureManager::createImpl(const String& name, ResourceHandle handle, const String& group,
                                        bool isManual, ManualResourceLoader* loader, const NameValuePairList*)
 {
-    return new GLTexture(this, name, handle, group, isManual, loader, mGLSupport);
+    return new GLTexture(this, name, handle, group, isManual, loader, mGLSupport, mStateCache);
 }
 
 void GLTextureManager::createWarningTexture()
@@ -40,7 +41,7 @@ void GLTextureManager::createWarningTexture()
             data[y * width + x] = ((x + y) % 8 < 4) ? 0x000000u : 0xFFFF00u;
 
     glGenTextures(1, &mWarningTextureName);
-    cachedBindTexture(GL_TEXTURE_2D, mWarningTextureName);
+    mStateCache.bindTextureOnActiveUnit(GL_TEXTURE_2D, mWarningTextureName);
     if (GLEW_VERSION_1_2)
     {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);

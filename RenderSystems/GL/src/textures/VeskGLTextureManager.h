@@ -6,11 +6,12 @@
 
 namespace Vesk {
 
-/// The texture manager of the GL render system; owns the warning texture.
+/// The texture manager of the GL render system; owns the warning texture. Its textures
+/// bind and delete through the render system's state record.
 class GLTextureManager : public TextureManager
 {
 public:
-    explicit GLTextureManager(GLSupport& support);
+    GLTextureManager(GLSupport& support, GLStateCache& stateCache);
     ~GLTextureManager() override;
 
     /// The yellow-and-black texture bound where a unit is given none.
@@ -29,6 +30,7 @@ protected:
     void createWarningTexture();
 
     GLSupport& mGLSupport;
+    GLStateCache& mStateCache;
     GLuint mWarningTextureName;
 };
 

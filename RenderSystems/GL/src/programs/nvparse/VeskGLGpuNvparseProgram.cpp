@@ -1,10 +1,11 @@
 #include "programs/nvparse/VeskGLGpuNvparseProgram.h"
 
-#include "state/VeskGLStateCache.h"
+#include "core/VeskGLRenderSystem.h"
 
 #include "VeskException.h"
 #include "VeskGpuProgramParams.h"
 #include "VeskLogManager.h"
+#include "VeskRoot.h"
 #include "programs/nvparse/kit/VeskNvparse.h"
 
 #include <algorithm>
