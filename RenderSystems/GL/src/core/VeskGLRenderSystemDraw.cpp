@@ -10,6 +10,8 @@
 #include "VeskRenderTarget.h"
 #include "VeskViewport.h"
 
+#include <algorithm>
+
 namespace Vesk {
 
 void GLRenderSystem::_beginFrame()
@@ -156,10 +158,14 @@ inline uint64 GLRenderSystem::pointTextureCoordArrays(GLStateCache& cache, const
     }
     // One set may feed several fixed-function units. Without multitexturing only
     // unit 0 exists, and the client unit is never switched.
+    // Read once: the record's stores in the loop could alias them for all the compiler knows.
+    const size_t units = std::min(mDisabledTexUnitsFrom, static_cast<size_t>(kMaxTextureUnits));
+    const size_t fixedUnits = mFixedFunctionTextureUnits;
+    const uint32 set = static_cast<uint32>(elem.getIndex());
     uint64 arrays = 0;
-    for (size_t i = 0; i < mDisabledTexUnitsFrom && i < static_cast<size_t>(kMaxTextureUnits); ++i)
+    for (size_t i = 0; i < units; ++i)
     {
-        if (mTextureCoordIndex[i] != elem.getIndex() || i >= mFixedFunctionTextureUnits)
+        if (mTextureCoordIndex[i] != set || i >= fixedUnits)
             continue;
         if (!multitexturing && i > 0)
             break;
