@@ -225,17 +225,10 @@ private:
     void setMinFilter(size_t unit, GLenum target);
     void setGLLightPositionDirection(Light* light, GLenum lightIndex);
 
-    // The steps of _render, inline in its file: the arrays pointed (each returns the bits of
-    // the arrays it pointed), the indices bound, the pass iterations drawn, the arrays released.
-    uint64 pointVertexArrays(GLStateCache& cache, const VertexData& vertexData, bool vbo, GLGpuProgram* vertexProgram,
-                             bool multitexturing, bool secondaryColour, bool& colourArray,
-                             bool& secondaryColourArray);
-    uint64 pointElementArrays(GLStateCache& cache, const VertexElement& elem, GLGpuProgram* vertexProgram,
-                              bool multitexturing, bool secondaryColour, GLsizei stride, const void* pointer,
-                              bool& colourArray, bool& secondaryColourArray);
-    uint64 pointTextureCoordArrays(GLStateCache& cache, const VertexElement& elem, bool forVertexProgram,
-                                   bool multitexturing, GLint typeCount, GLenum glType, GLsizei stride,
-                                   const void* pointer);
+    // The steps of _render, inline in its file: a vertex source bound, the indices bound, the
+    // pass iterations drawn, the arrays released.
+    /// Binds a vertex source's buffer (buffer objects) and gives where its data starts.
+    const unsigned char* bindVertexSource(GLStateCache& cache, const HardwareVertexBuffer& vertexBuffer, bool vbo);
     bool geometryProgramReadsAdjacency() const;
     const void* bindIndexBuffer(GLStateCache& cache, const IndexData& indexData, bool vbo, GLenum& indexType);
     void drawPassIterations(const RenderOperation& op, GLint primType, bool indexed, GLenum indexType,

@@ -142,126 +142,17 @@ inline GLint glPrimitiveType(RenderOperation::OperationType type, bool adjacency
 
 }
 
-inline uint64 GLRenderSystem::pointTextureCoordArrays(GLStateCache& cache, const VertexElement& elem,
-                                                      bool forVertexProgram, bool multitexturing, GLint typeCount,
-                                                      GLenum glType, GLsizei stride, const void* pointer)
+inline const unsigned char* GLRenderSystem::bindVertexSource(GLStateCache& cache,
+                                                             const HardwareVertexBuffer& vertexBuffer, bool vbo)
 {
-    if (forVertexProgram)
+    // With buffer objects, pointers are offsets into the buffer bound to GL_ARRAY_BUFFER.
+    if (vbo)
     {
-        // A vertex program reads set n from unit n.
-        const size_t set = elem.getIndex();
-        if (set >= static_cast<size_t>(kMaxTextureUnits))
-            return 0;
-        const unsigned array = static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + set);
-        cache.arrayPointer(array, typeCount, glType, false, stride, pointer);
-        return arrayBit(array);
-    }
-    // One set may feed several fixed-function units. Without multitexturing only
-    // unit 0 exists, and the client unit is never switched.
-    // Read once: the record's stores in the loop could alias them for all the compiler knows.
-    const size_t units = std::min(mDisabledTexUnitsFrom, static_cast<size_t>(kMaxTextureUnits));
-    const size_t fixedUnits = mFixedFunctionTextureUnits;
-    const uint32 set = static_cast<uint32>(elem.getIndex());
-    uint64 arrays = 0;
-    for (size_t i = 0; i < units; ++i)
-    {
-        if (mTextureCoordIndex[i] != set || i >= fixedUnits)
-            continue;
-        if (!multitexturing && i > 0)
-            break;
-        const unsigned array = static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + i);
-        cache.arrayPointer(array, typeCount, glType, false, stride, pointer);
-        arrays |= arrayBit(array);
-    }
-    return arrays;
-}
-
-inline uint64 GLRenderSystem::pointElementArrays(GLStateCache& cache, const VertexElement& elem,
-                                                 GLGpuProgram* vertexProgram, bool multitexturing,
-                                                 bool secondaryColour, GLsizei stride, const void* pointer,
-                                                 bool& colourArray, bool& secondaryColourArray)
-{
-    const VertexElementSemantic sem = elem.getSemantic();
-    const VertexElementType type = elem.getType();
-    const GLenum glType = GLHardwareBufferManagerBase::getGLType(type);
-    const GLint typeCount = VertexElement::getTypeCount(type);
-
-    if (vertexProgram && vertexProgram->isAttributeValid(sem, elem.getIndex()))
-    {
-        const unsigned array = GLStateCache::ARRAY_ATTRIB0 + vertexProgram->getAttributeIndex(sem, elem.getIndex());
-        const bool colour = type == VET_COLOUR || type == VET_COLOUR_ARGB || type == VET_COLOUR_ABGR;
-        cache.arrayPointer(array, colour ? 4 : typeCount, glType, colour, stride, pointer);
-        return array < GLStateCache::ARRAY_COUNT ? arrayBit(array) : 0;
-    }
-
-    switch (sem)
-    {
-    case VES_POSITION:
-        cache.arrayPointer(GLStateCache::ARRAY_VERTEX, typeCount, glType, false, stride, pointer);
-        return arrayBit(GLStateCache::ARRAY_VERTEX);
-    case VES_NORMAL:
-        cache.arrayPointer(GLStateCache::ARRAY_NORMAL, 3, glType, false, stride, pointer);
-        return arrayBit(GLStateCache::ARRAY_NORMAL);
-    case VES_DIFFUSE:
-        cache.arrayPointer(GLStateCache::ARRAY_COLOR, 4, glType, false, stride, pointer);
-        colourArray = true;
-        return arrayBit(GLStateCache::ARRAY_COLOR);
-    case VES_SPECULAR:
-        if (!secondaryColour)
-            return 0;
-        cache.arrayPointer(GLStateCache::ARRAY_SECONDARY_COLOR, 4, glType, false, stride, pointer);
-        secondaryColourArray = true;
-        return arrayBit(GLStateCache::ARRAY_SECONDARY_COLOR);
-    case VES_TEXTURE_COORDINATES:
-        return pointTextureCoordArrays(cache, elem, vertexProgram != 0, multitexturing, typeCount, glType, stride,
-                                       pointer);
-    default:
+        cache.bindBuffer(GL_ARRAY_BUFFER_ARB, static_cast<const GLHardwareVertexBuffer&>(vertexBuffer).getGLBufferName());
         return 0;
     }
-}
-
-inline uint64 GLRenderSystem::pointVertexArrays(GLStateCache& cache, const VertexData& vertexData, bool vbo,
-                                                GLGpuProgram* vertexProgram, bool multitexturing,
-                                                bool secondaryColour, bool& colourArray,
-                                                bool& secondaryColourArray)
-{
-    const VertexBufferBinding* binding = vertexData.vertexBufferBinding;
-    const size_t vertexStart = vertexData.vertexStart;
-    uint64 arrays = 0;
-    // Elements of one source usually follow each other: look its buffer up once.
-    unsigned short lastSource = 0xFFFF;
-    const HardwareVertexBuffer* vertexBuffer = 0;
-    GLsizei stride = 0;
-    const unsigned char* base = 0;
-    for (const VertexElement& elem : vertexData.vertexDeclaration->getElements())
-    {
-        if (elem.getSource() != lastSource)
-        {
-            lastSource = elem.getSource();
-            vertexBuffer = binding->findBuffer(lastSource);
-            if (!vertexBuffer)
-                continue;
-            stride = static_cast<GLsizei>(vertexBuffer->getVertexSize());
-            if (vbo)
-            {
-                // Pointers are offsets into the buffer bound to GL_ARRAY_BUFFER.
-                cache.bindBuffer(GL_ARRAY_BUFFER_ARB,
-                                 static_cast<const GLHardwareVertexBuffer*>(vertexBuffer)->getGLBufferName());
-                base = 0;
-            }
-            else
-            {
-                base = static_cast<const unsigned char*>(
-                    static_cast<const GLDefaultHardwareVertexBuffer*>(vertexBuffer)->getDataPointer(0));
-            }
-            base += vertexStart * static_cast<size_t>(stride);
-        }
-        if (!vertexBuffer)
-            continue;
-        arrays |= pointElementArrays(cache, elem, vertexProgram, multitexturing, secondaryColour, stride,
-                                     base + elem.getOffset(), colourArray, secondaryColourArray);
-    }
-    return arrays;
+    return static_cast<const unsigned char*>(
+        static_cast<const GLDefaultHardwareVertexBuffer&>(vertexBuffer).getDataPointer(0));
 }
 
 inline bool GLRenderSystem::geometryProgramReadsAdjacency() const
@@ -336,9 +227,100 @@ void GLRenderSystem::_render(const RenderOperation& op)
     GLGpuProgram* const vertexProgram = mBoundPrograms[GPT_VERTEX_PROGRAM];
     // A draw that reads colours from an array leaves that current colour undefined.
     bool colourArray = false, secondaryColourArray = false;
-    // The arrays this draw reads, enabled together once they all point at their data.
-    const uint64 arrays = pointVertexArrays(cache, *op.vertexData, vbo, vertexProgram, multitexturing,
-                                            secondaryColour, colourArray, secondaryColourArray);
+    // The arrays this draw reads, each pointed at its data, then enabled together. The loop
+    // stays in the draw itself: the path every draw takes through it is one stretch of code.
+    uint64 arrays = 0;
+    const VertexBufferBinding* binding = op.vertexData->vertexBufferBinding;
+    const size_t vertexStart = op.vertexData->vertexStart;
+    // Elements of one source usually follow each other: look its buffer up once.
+    unsigned short lastSource = 0xFFFF;
+    const HardwareVertexBuffer* vertexBuffer = 0;
+    GLsizei stride = 0;
+    const unsigned char* base = 0;
+    for (const VertexElement& elem : op.vertexData->vertexDeclaration->getElements())
+    {
+        if (elem.getSource() != lastSource)
+        {
+            lastSource = elem.getSource();
+            vertexBuffer = binding->findBuffer(lastSource);
+            if (!vertexBuffer)
+                continue;
+            stride = static_cast<GLsizei>(vertexBuffer->getVertexSize());
+            base = bindVertexSource(cache, *vertexBuffer, vbo) + vertexStart * static_cast<size_t>(stride);
+        }
+        if (!vertexBuffer)
+            continue;
+        const void* pointer = base + elem.getOffset();
+
+        const VertexElementSemantic sem = elem.getSemantic();
+        const VertexElementType type = elem.getType();
+        const GLenum glType = GLHardwareBufferManagerBase::getGLType(type);
+        const GLint typeCount = VertexElement::getTypeCount(type);
+
+        if (vertexProgram && vertexProgram->isAttributeValid(sem, elem.getIndex()))
+        {
+            const unsigned array = GLStateCache::ARRAY_ATTRIB0 + vertexProgram->getAttributeIndex(sem, elem.getIndex());
+            const bool colour = type == VET_COLOUR || type == VET_COLOUR_ARGB || type == VET_COLOUR_ABGR;
+            cache.arrayPointer(array, colour ? 4 : typeCount, glType, colour, stride, pointer);
+            if (array < GLStateCache::ARRAY_COUNT)
+                arrays |= uint64(1) << array;
+            continue;
+        }
+
+        switch (sem)
+        {
+        case VES_POSITION:
+            cache.arrayPointer(GLStateCache::ARRAY_VERTEX, typeCount, glType, false, stride, pointer);
+            arrays |= uint64(1) << GLStateCache::ARRAY_VERTEX;
+            break;
+        case VES_NORMAL:
+            cache.arrayPointer(GLStateCache::ARRAY_NORMAL, 3, glType, false, stride, pointer);
+            arrays |= uint64(1) << GLStateCache::ARRAY_NORMAL;
+            break;
+        case VES_DIFFUSE:
+            cache.arrayPointer(GLStateCache::ARRAY_COLOR, 4, glType, false, stride, pointer);
+            arrays |= uint64(1) << GLStateCache::ARRAY_COLOR;
+            colourArray = true;
+            break;
+        case VES_SPECULAR:
+            if (secondaryColour)
+            {
+                cache.arrayPointer(GLStateCache::ARRAY_SECONDARY_COLOR, 4, glType, false, stride, pointer);
+                arrays |= uint64(1) << GLStateCache::ARRAY_SECONDARY_COLOR;
+                secondaryColourArray = true;
+            }
+            break;
+        case VES_TEXTURE_COORDINATES:
+            if (vertexProgram)
+            {
+                // A vertex program reads set n from unit n.
+                const size_t set = elem.getIndex();
+                if (set >= static_cast<size_t>(kMaxTextureUnits))
+                    break;
+                const unsigned array = static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + set);
+                cache.arrayPointer(array, typeCount, glType, false, stride, pointer);
+                arrays |= uint64(1) << array;
+            }
+            else
+            {
+                // One set may feed several fixed-function units. Without multitexturing only
+                // unit 0 exists, and the client unit is never switched.
+                for (size_t i = 0; i < mDisabledTexUnitsFrom && i < static_cast<size_t>(kMaxTextureUnits); ++i)
+                {
+                    if (mTextureCoordIndex[i] != elem.getIndex() || i >= mFixedFunctionTextureUnits)
+                        continue;
+                    if (!multitexturing && i > 0)
+                        break;
+                    const unsigned array = static_cast<unsigned>(GLStateCache::ARRAY_TEXCOORD0 + i);
+                    cache.arrayPointer(array, typeCount, glType, false, stride, pointer);
+                    arrays |= uint64(1) << array;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
     cache.enableClientArrays(arrays);
     // The client unit goes back to 0 after the draw (it does not take part in it).
 
