@@ -476,11 +476,16 @@ const MadeInASecondWindow kObjectsMadeInASecondWindow[] = {
          p->load();
          return drawnWith(e, p->_getBindingDelegate());
      }},
-    {"PS 1.x program",
+    {"PS 1.x program, loaded and bound",
      [](Engine& e) -> std::shared_ptr<void> {
+         // Deleting it after its context went reads memory freed with that context; whether that
+         // ends the process depends on what was allocated since. Without a draw it does, every
+         // time, in a build without the sanitizer (whose quarantine keeps the memory as it was).
          e.rs->bindGpuProgram(loadedProgram("ps14", "ps.1.4\nmov r0, v0\n", "ps_1_4").get());
          return 0;
      }},
+    {"PS 1.x program, drawn",
+     [](Engine& e) { return drawnWith(e, loadedProgram("ps11", "ps.1.1\nmov r0, v0\n", "ps_1_1").get()); }},
     {"nvparse program",
      [](Engine&) -> std::shared_ptr<void> {
          // Mesa has no register combiners: the flags say it has, and the entry points do nothing.
