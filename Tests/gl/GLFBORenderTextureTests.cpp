@@ -411,6 +411,53 @@ TEST_F(FBORenderTextures, MultipleRenderTargetsEachReceiveTheirOwnColour)
     e.rs->destroyRenderTarget("mrt");
 }
 
+TEST_F(FBORenderTextures, ARemovedTextureLeavesEveryMultipleRenderTargetItWasBoundTo)
+{
+    // Whichever attachment's texture goes, both the host's list and the frame buffer object
+    // forget it, and the target goes on working with what is left.
+    for (size_t removed : {size_t(1), size_t(0)})
+    {
+        SCOPED_TRACE("texture of attachment " + std::to_string(removed) + " removed");
+        MultiRenderTarget* mrt = e.rs->createMultiRenderTarget("forgetting mrt");
+        MultiRenderTarget* other = e.rs->createMultiRenderTarget("other mrt");
+        TexturePtr textures[3] = {renderTarget("kept a", 32, 32), renderTarget("kept b", 32, 32),
+                                  renderTarget("kept c", 32, 32)};
+        for (size_t i = 0; i < 2; ++i)
+        {
+            mrt->bindSurface(i, targetOf(textures[i]));
+            other->bindSurface(i, targetOf(textures[i]));
+        }
+        TextureManager::getSingleton().remove(textures[removed]);
+        textures[removed].reset();
+
+        for (MultiRenderTarget* target : {mrt, other})
+        {
+            GLFrameBufferObject* fbo = fboOf(target);
+            EXPECT_EQ(target->getBoundSurface(removed), nullptr);
+            EXPECT_EQ(fbo->getSurface(removed).pixelBuffer, nullptr);
+            EXPECT_EQ(attachedTo(fbo->getGLFBOID(), GL_COLOR_ATTACHMENT0_EXT + static_cast<GLenum>(removed)).type,
+                      GL_NONE);
+            EXPECT_EQ(target->getWidth(), removed == 0 ? 0u : 32u);
+        }
+        // What the removed texture left behind is never read: the others bind and unbind as before.
+        const size_t kept = 1 - removed;
+        mrt->bindSurface(2, targetOf(textures[2]));
+        mrt->unbindSurface(kept);
+        EXPECT_EQ(mrt->getBoundSurface(2), targetOf(textures[2]));
+        mrt->bindSurface(0, targetOf(textures[2]));
+        mrt->bindSurface(1, targetOf(textures[2]));
+        EXPECT_EQ(mrt->getWidth(), 32u);
+        EXPECT_EQ(attachedTo(fboOf(mrt)->getGLFBOID(), GL_COLOR_ATTACHMENT0_EXT).name,
+                  static_cast<GLint>(glName(textures[2])));
+        EXPECT_EQ(glGetError(), kNoError);
+        e.rs->destroyRenderTarget("forgetting mrt");
+        e.rs->destroyRenderTarget("other mrt");
+        for (TexturePtr& t : textures)
+            if (t)
+                TextureManager::getSingleton().remove(t);
+    }
+}
+
 TEST_F(FBORenderTextures, MultisampledTexturesAreResolvedOnSwap)
 {
     GLint maxSamples = integer(GL_MAX_SAMPLES_EXT);

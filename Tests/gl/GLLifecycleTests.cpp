@@ -3,18 +3,28 @@
 
 #include "VeskTestSupport.h"
 
+#include "VeskDriverSeam.h"
+#include "VeskTestQuad.h"
+
 #include "VeskException.h"
 #include "platform/VeskGLContext.h"
 #include "core/VeskGLRenderSystem.h"
 #include "platform/VeskGLSupport.h"
 #include "textures/VeskGLTextureManager.h"
+#include "programs/VeskGLGpuProgramManager.h"
+#include "VeskGpuProgramManager.h"
+#include "VeskHighLevelGpuProgramManager.h"
 #include "VeskPlugin.h"
+#include "VeskRenderSystemCapabilities.h"
 #include "VeskRenderTexture.h"
 #include "VeskRenderWindow.h"
 #include "VeskResourceGroupManager.h"
+#include "VeskViewport.h"
 
 #include <GL/glew.h>
 
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 #if defined(_WIN32)
@@ -393,6 +403,151 @@ TEST(Shutdown, DeletesTexturesWhileTheirShareGroupLives)
     EXPECT_FALSE(glIsTexture(texture));
     EXPECT_FALSE(glIsTexture(warning));
     watcher->releaseContext();
+}
+
+namespace {
+
+void GLAPIENTRY ignoreCombinerParameteri(GLenum, GLint) {}
+void GLAPIENTRY ignoreCombinerParameterfv(GLenum, const GLfloat*) {}
+void GLAPIENTRY ignoreCombinerInput(GLenum, GLenum, GLenum, GLenum, GLenum, GLenum) {}
+void GLAPIENTRY ignoreCombinerOutput(GLenum, GLenum, GLenum, GLenum, GLenum, GLenum, GLenum, GLboolean, GLboolean,
+                                     GLboolean)
+{
+}
+void GLAPIENTRY ignoreFinalCombinerInput(GLenum, GLenum, GLenum, GLenum) {}
+void GLAPIENTRY ignoreCombinerStageParameterfv(GLenum, GLenum, const GLfloat*) {}
+
+/// One kind of GL object, made and drawn with while the current context is a second window's.
+struct MadeInASecondWindow
+{
+    const char* kind;
+    /// Makes the object and draws with it; what it returns is let go once the window is gone.
+    std::function<std::shared_ptr<void>(Engine&)> make;
+};
+
+GpuProgramPtr loadedProgram(const String& name, const String& source, const String& syntax)
+{
+    GpuProgramPtr p = GpuProgramManager::getSingleton().createProgramFromString(
+        name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, source, GPT_FRAGMENT_PROGRAM, syntax);
+    p->load();
+    return p;
+}
+
+/// Binds the program, draws a quad with it and leaves it bound, as a frame cut short would.
+std::shared_ptr<void> drawnWith(Engine& e, GpuProgram* program)
+{
+    auto quad = std::make_shared<VeskTest::Quad>(-1.f, -1.f, 1.f, 1.f);
+    e.rs->bindGpuProgram(program);
+    e.rs->_render(quad->op);
+    return quad;
+}
+
+TexturePtr texture(const String& name, TextureUsage usage)
+{
+    return TextureManager::getSingleton().createManual(name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                                       TEX_TYPE_2D, 8, 8, 1, 0, PF_A8R8G8B8, usage);
+}
+
+const MadeInASecondWindow kObjectsMadeInASecondWindow[] = {
+    {"texture",
+     [](Engine& e) -> std::shared_ptr<void> {
+         auto quad = std::make_shared<VeskTest::Quad>(-1.f, -1.f, 1.f, 1.f);
+         e.rs->_setTexture(0, true, texture("made in the second window", TU_DEFAULT));
+         e.rs->_render(quad->op);
+         return quad;
+     }},
+    {"vertex buffer",
+     [](Engine& e) -> std::shared_ptr<void> {
+         // The quad's buffers are the objects: they go with the quad, after the window.
+         auto quad = std::make_shared<VeskTest::Quad>(-1.f, -1.f, 1.f, 1.f);
+         e.rs->_render(quad->op);
+         return quad;
+     }},
+    {"ARB fragment program",
+     [](Engine& e) {
+         return drawnWith(e, loadedProgram("arb", "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n", "arbfp1")
+                                 .get());
+     }},
+    {"GLSL program",
+     [](Engine& e) {
+         HighLevelGpuProgramPtr p = HighLevelGpuProgramManager::getSingleton().createProgram(
+             "glsl", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, "glsl", GPT_FRAGMENT_PROGRAM);
+         p->setSource("void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+         p->load();
+         return drawnWith(e, p->_getBindingDelegate());
+     }},
+    {"PS 1.x program, loaded and bound",
+     [](Engine& e) -> std::shared_ptr<void> {
+         // Deleting it after its context went reads memory freed with that context; whether that
+         // ends the process depends on what was allocated since. Without a draw it does, every
+         // time, in a build without the sanitizer (whose quarantine keeps the memory as it was).
+         e.rs->bindGpuProgram(loadedProgram("ps14", "ps.1.4\nmov r0, v0\n", "ps_1_4").get());
+         return 0;
+     }},
+    {"PS 1.x program, drawn",
+     [](Engine& e) { return drawnWith(e, loadedProgram("ps11", "ps.1.1\nmov r0, v0\n", "ps_1_1").get()); }},
+    {"nvparse program",
+     [](Engine&) -> std::shared_ptr<void> {
+         // Mesa has no register combiners: the flags say it has, and the entry points do nothing.
+         auto seam = std::make_shared<VeskTest::DriverSeam>();
+         seam->enable(__GLEW_NV_register_combiners);
+         seam->enable(__GLEW_NV_register_combiners2);
+         seam->set(__glewCombinerParameteriNV, ignoreCombinerParameteri);
+         seam->set(__glewCombinerParameterfvNV, ignoreCombinerParameterfv);
+         seam->set(__glewCombinerInputNV, ignoreCombinerInput);
+         seam->set(__glewCombinerOutputNV, ignoreCombinerOutput);
+         seam->set(__glewFinalCombinerInputNV, ignoreFinalCombinerInput);
+         seam->set(__glewCombinerStageParameterfvNV, ignoreCombinerStageParameterfv);
+         RenderSystemCapabilities caps;
+         caps.setCapability(CAP_FRAGMENT_PROGRAM);
+         caps.addShaderProfile("fp20");
+         registerGLProgramFactories(static_cast<GLGpuProgramManager&>(GpuProgramManager::getSingleton()), caps);
+         loadedProgram("fp20", "!!RC1.0\nout.rgb = col0;\n", "fp20");
+         return seam;
+     }},
+    {"frame buffer object",
+     [](Engine& e) -> std::shared_ptr<void> {
+         auto quad = std::make_shared<VeskTest::Quad>(-1.f, -1.f, 1.f, 1.f);
+         RenderTexture* target = texture("drawn in the second window", TU_RENDERTARGET)->getBuffer()->getRenderTarget();
+         RenderTarget* window = e.rs->getRenderTarget("second");
+         e.rs->_setRenderTarget(target);
+         e.rs->_render(quad->op);
+         e.rs->_setRenderTarget(window);
+         return quad;
+     }},
+};
+
+/** In a process of its own (a driver fault ends it): the object is made in a second
+    window's context in the middle of the window's frame, the window is destroyed there,
+    and the engine shuts down. Exits 0 when all of that went without a fault or a leak. */
+void shutDownAfterTheWindowThatMadeIt(const MadeInASecondWindow& made)
+{
+    {
+        Engine e("GLLifecycleTests-made-in-a-window.log");
+        e.root->initialise(false);
+        e.root->createRenderWindow("main", 32, 32, false);
+        RenderWindow* second = e.root->createRenderWindow("second", 32, 32, false);
+        e.rs->_setViewport(second->addViewport());
+        e.rs->_beginFrame();
+        std::shared_ptr<void> held = made.make(e);
+        glrs(e)->destroyRenderWindow(second);
+        held.reset();
+        e.root->shutdown();
+    }
+    std::exit(0);
+}
+
+}
+
+TEST(Shutdown, ObjectsMadeInAWindowDestroyedMidFrameGoCleanly)
+{
+    // A fresh process for each scenario, not a copy of this one with its display connections.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const MadeInASecondWindow& made : kObjectsMadeInASecondWindow)
+    {
+        SCOPED_TRACE(made.kind);
+        EXPECT_EXIT(shutDownAfterTheWindowThatMadeIt(made), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(HiddenWindow, IsNeverShownAndItsContextWorks)

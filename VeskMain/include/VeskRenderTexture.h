@@ -48,6 +48,9 @@ public:
     virtual void bindSurface(size_t attachment, RenderTexture* target);
     /// Takes the surface off an attachment.
     virtual void unbindSurface(size_t attachment);
+    /** The render texture is going away: every attachment that holds it is unbound, here and
+        in the render system, so that neither keeps a pointer to it or its surface. */
+    void _notifySurfaceDetached(RenderTexture* target);
     /// The render textures by attachment; null where none is bound.
     const BoundSurfaceList& getBoundSurfaceList() const { return mBoundSurfaces; }
     /// The render texture at an attachment, null when none.

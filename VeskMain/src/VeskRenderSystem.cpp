@@ -4,6 +4,7 @@
 #include "VeskHardwareOcclusionQuery.h"
 #include "VeskLogManager.h"
 #include "VeskRenderTarget.h"
+#include "VeskRenderTexture.h"
 #include "VeskRenderWindow.h"
 #include "VeskRoot.h"
 #include "VeskTextureManager.h"
@@ -152,6 +153,11 @@ RenderTarget* RenderSystem::detachRenderTarget(const String& name)
         return 0;
     RenderTarget* rt = it->second;
     mRenderTargets.erase(it);
+    // A render texture goes with its texture: no multiple render target may keep drawing into it.
+    if (RenderTexture* texture = dynamic_cast<RenderTexture*>(rt))
+        for (auto& kv : mRenderTargets)
+            if (MultiRenderTarget* mrt = dynamic_cast<MultiRenderTarget*>(kv.second))
+                mrt->_notifySurfaceDetached(texture);
     if (rt == mActiveRenderTarget)
     {
         mActiveRenderTarget = 0;

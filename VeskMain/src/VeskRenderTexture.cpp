@@ -78,6 +78,13 @@ void MultiRenderTarget::unbindSurface(size_t attachment)
     unbindSurfaceImpl(attachment);
 }
 
+void MultiRenderTarget::_notifySurfaceDetached(RenderTexture* target)
+{
+    for (size_t attachment = 0; attachment < mBoundSurfaces.size(); ++attachment)
+        if (mBoundSurfaces[attachment] == target)
+            unbindSurface(attachment);
+}
+
 RenderTexture* MultiRenderTarget::getBoundSurface(size_t attachment) const
 {
     return attachment < mBoundSurfaces.size() ? mBoundSurfaces[attachment] : 0;

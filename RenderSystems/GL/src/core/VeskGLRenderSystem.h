@@ -190,6 +190,11 @@ public:
     void _switchContext(GLContext* context);
     /// Called by a context that is being destroyed.
     void _unregisterContext(GLContext* context);
+    /** Takes a window's context, the window gone, and releases it at shutdown after the
+        managers have deleted their objects: drivers may tie the objects a context made to
+        it (Mesa's ATI fragment shaders point into the context that compiled or drew them),
+        and deleting one after its context has gone reads freed memory. */
+    void _retireContext(GLContext* context);
 
     GLSupport* getGLSupport() const { return mGLSupport; }
     GLContext* _getMainContext() const { return mMainContext; }
@@ -277,6 +282,8 @@ private:
     GLContext* mMainContext;
     GLContext* mCurrentContext;
     std::list<GLContext*> mBackgroundContexts;
+    /// Contexts of windows already destroyed, released at the end of shutdown.
+    std::list<GLContext*> mRetiredContexts;
     GLRTTManager* mRTTManager;
     /// What was last sent to GL, per context; every setter goes through it, and the managers
     /// made at bring-up hand it to the textures and buffers they make.

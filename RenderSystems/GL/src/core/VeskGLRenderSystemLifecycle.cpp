@@ -126,6 +126,14 @@ void GLRenderSystem::shutdown()
     delete mTextureManager;
     mTextureManager = 0;
 
+    // Every object is gone: the contexts that made them can go too.
+    for (GLContext* ctx : mRetiredContexts)
+    {
+        ctx->releaseContext();
+        delete ctx;
+    }
+    mRetiredContexts.clear();
+
     if (teardown)
     {
         teardown->releaseContext();
@@ -474,6 +482,12 @@ void GLRenderSystem::_unregisterContext(GLContext* context)
     }
     // Its address may come back for another context, which must start knowing nothing.
     mStateCache->dropContext(context);
+}
+
+void GLRenderSystem::_retireContext(GLContext* context)
+{
+    if (context)
+        mRetiredContexts.push_back(context);
 }
 
 void GLRenderSystem::registerThread()

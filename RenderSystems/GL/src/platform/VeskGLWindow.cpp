@@ -2,8 +2,10 @@
 
 #include "VeskException.h"
 #include "core/VeskGLErrors.h"
+#include "core/VeskGLRenderSystem.h"
 #include "platform/VeskGLContext.h"
 #include "platform/VeskGLWindowReadback.h"
+#include "VeskRoot.h"
 #include "VeskStringConverter.h"
 #include "VeskWindowEventUtilities.h"
 
@@ -126,8 +128,21 @@ void GLWindow::destroy()
     // The context's destructor tells the render system to stop using it.
     delete mContext;
     mContext = 0;
-    if (!mExternalGLContext)
-        destroyGLContext();
+    if (GLContext* own = mExternalGLContext ? 0 : detachGLContext())
+    {
+        // While GL is up the render system keeps the context until its shutdown has deleted
+        // the objects it made (see GLRenderSystem::_retireContext).
+        GLRenderSystem* rs = 0;
+        if (Root* root = Root::getSingletonPtr())
+            rs = dynamic_cast<GLRenderSystem*>(root->getRenderSystem());
+        if (rs && rs->isGLInitialised())
+            rs->_retireContext(own);
+        else
+        {
+            own->releaseContext();
+            delete own;
+        }
+    }
     if (!mExternalWindow)
     {
         WindowEventUtilities::_removeRenderWindow(this);

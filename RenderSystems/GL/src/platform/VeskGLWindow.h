@@ -56,8 +56,10 @@ protected:
     /** Makes the window's GL context (or takes the external one), sharing objects with the
         context current now, which stays current; sets `mContext`. */
     virtual void createContext(const CreationParams& params) = 0;
-    /// Deletes the window's own GL context (never an external one).
-    virtual void destroyGLContext() = 0;
+    /** Hands the window's own GL context (never an external one) over, not current, as a
+        context object of no drawable that deletes it when released; the window has none
+        after. Null when it has none. */
+    virtual GLContext* detachGLContext() = 0;
     /// Destroys the native window or lets an adopted one go; the window has no handle after.
     virtual void closeWindow() = 0;
     virtual void enterFullScreen(unsigned int width, unsigned int height) = 0;

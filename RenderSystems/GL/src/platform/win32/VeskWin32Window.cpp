@@ -451,15 +451,17 @@ void Win32Window::setActive(bool state)
     }
 }
 
-void Win32Window::destroyGLContext()
+GLContext* Win32Window::detachGLContext()
 {
-    if (mRenderingContext)
-    {
-        if (wglGetCurrentContext() == mRenderingContext)
-            wglMakeCurrent(0, 0);
-        wglDeleteContext(mRenderingContext);
-    }
+    if (!mRenderingContext)
+        return 0;
+    if (wglGetCurrentContext() == mRenderingContext)
+        wglMakeCurrent(0, 0);
+    // Released with wglDeleteContext; it is never made current again, so the window's device
+    // context going with the window does not matter.
+    GLContext* detached = new Win32Context(0, mRenderingContext);
     mRenderingContext = 0;
+    return detached;
 }
 
 void Win32Window::closeWindow()

@@ -40,7 +40,7 @@ protected:
                     const NameValuePairList* miscParams) override;
     /// wglCreateContext, shared with the current context before it is ever made current.
     void createContext(const CreationParams& params) override;
-    void destroyGLContext() override;
+    GLContext* detachGLContext() override;
     void closeWindow() override;
     /// ChangeDisplaySettingsEx on the window's monitor, a top-most pop-up style.
     void enterFullScreen(unsigned int width, unsigned int height) override;

@@ -406,15 +406,16 @@ void X11Window::leaveFullScreen(unsigned int width, unsigned int height)
     windowMovedOrResized();
 }
 
-void X11Window::destroyGLContext()
+GLContext* X11Window::detachGLContext()
 {
-    if (mGLXContext)
-    {
-        if (glXGetCurrentContext() == mGLXContext)
-            glXMakeCurrent(mDisplay, None, 0);
-        glXDestroyContext(mDisplay, mGLXContext);
-    }
+    if (!mGLXContext)
+        return 0;
+    if (glXGetCurrentContext() == mGLXContext)
+        glXMakeCurrent(mDisplay, None, 0);
+    // Released with glXDestroyContext; it is never made current again, so it needs no drawable.
+    GLContext* detached = new X11Context(mDisplay, None, mGLXContext, mFBConfig);
     mGLXContext = 0;
+    return detached;
 }
 
 void X11Window::closeWindow()

@@ -33,7 +33,7 @@ protected:
                     const NameValuePairList* miscParams) override;
     /// A GLX context sharing with the current one, under an X error trap.
     void createContext(const CreationParams& params) override;
-    void destroyGLContext() override;
+    GLContext* detachGLContext() override;
     void closeWindow() override;
     /// _NET_WM_STATE for the window manager, a RandR mode for the output.
     void enterFullScreen(unsigned int width, unsigned int height) override;
