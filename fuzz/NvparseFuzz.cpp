@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text.assign(reinterpret_cast<const char*>(data), size);
 
     gCalls = 0;
-    std::vector<std::string> errors = Vesk::Nvparse::parse(text.c_str(), counting);
+    std::vector<std::string> errors = Vesk::Nvparse::parse(text, counting);
     check(errors.empty() == (gCalls > 0));
     check(errors.size() <= 32);
     for (const std::string& e : errors)
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Vesk::Nvparse::callOverrides() = counting;
     size_t before = gCalls;
-    nvparse(text.c_str());
+    nvparse(text);
     check(gCalls - before == before);
     const char* const* reported = nvparse_get_errors();
     for (const std::string& e : errors)

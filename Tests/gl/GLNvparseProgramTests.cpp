@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+using namespace std::string_literals;
+
 using namespace Vesk;
 using VeskTest::DriverSeam;
 using VeskTest::Engine;
@@ -284,6 +286,9 @@ TEST_F(NvparseProgramOnMesa, ScriptErrorsAreLoggedEachUnderTheHeadingAndFailTheL
         {String(kTextureShader) + "!!RC1.0 { rgb { spare0 = tex0 . tex1; } alpha { spare0 = tex0 . tex1; } }" +
              kCombiners,
          {heading, "\tline 1: dot products are only available in the rgb portion"}},
+        // A NUL does not end the script: it is refused on its line and what follows is read.
+        {"!!RC1.0\n{ rgb { spare0 = tex0; } }\n\0out.rgb = tex9;\n"s,
+         {heading, "\tline 3: unexpected character 0x00", heading, "\tline 3: unknown register 'tex9'"}},
     };
     for (const Case& c : cases)
     {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace std::string_literals;
+
 using Vesk::Nvparse::CallTable;
 
 namespace {
@@ -267,7 +269,7 @@ Parsed run(const std::string& script, const CallTable& table = recorders())
 {
     gCalls.clear();
     Parsed p;
-    p.errors = Vesk::Nvparse::parse(script.c_str(), table);
+    p.errors = Vesk::Nvparse::parse(script, table);
     p.calls = gCalls;
     return p;
 }
@@ -701,7 +703,7 @@ TEST(NvparseErrors, BadScriptsReportEveryErrorWithItsLineAndCallNothing)
 {
     struct Case
     {
-        const char* script;
+        std::string script;
         Lines errors;
     };
     const Case cases[] = {
@@ -716,6 +718,10 @@ TEST(NvparseErrors, BadScriptsReportEveryErrorWithItsLineAndCallNothing)
         {"!!TS1.0\n/* never closed\n texture_2d();", {"line 2: comment not closed"}},
         {"!!RC1.0\nconst0 = (1e999, 0, 0, 0);", {"line 2: number 1e999 is out of range"}},
         {"!!RC1.0 \x01", {"line 1: unexpected character 0x01"}},
+        // A NUL ends neither the script nor a comment: what follows is read.
+        {"!!RC1.0\nconst0 = (1, 1, 1, 1);\n\0\nnonsense;"s,
+         {"line 3: unexpected character 0x00", "line 4: unknown statement 'nonsense'"}},
+        {"!!TS1.0\n/* a \0 */ texture_9d();"s, {"line 2: unknown texture shader operation 'texture_9d'"}},
         {"!!TS1.0\ntexture_2d();\n!!RC1.0", {"line 3: expected a texture shader operation, found '!!RC1.0'"}},
         // Register combiner syntax, each error on its own line and all of them reported
         {"!!RC1.0\n"

@@ -15,6 +15,8 @@
     the GL calls it describes on the current context. `argc` is there for the
     vertex-program forms, which this kit does not read; it is ignored. */
 void nvparse(const char* text, int argc = 0);
+/// The same for a script of a known length: a NUL in it is an error on its line.
+void nvparse(const std::string& text, int argc = 0);
 
 /** The error messages of the latest `nvparse` call, each "line N: ...", ended by a
     null entry (the first entry is null when there were none). Owned by the kit and
@@ -51,6 +53,8 @@ struct CallTable
     Returns the errors ("line N: ..."), empty on success. A table entry that the
     script needs and that is null is an error too. Keeps no state between calls. */
 std::vector<std::string> parse(const char* text, const CallTable& calls);
+/// The whole of `text`, NUL bytes included (each one an error on its line).
+std::vector<std::string> parse(const std::string& text, const CallTable& calls);
 
 /** Entries that `nvparse` uses instead of the GL entry points; all null (use GL)
     unless a test points one at a recorder. The loader's entry points are read at

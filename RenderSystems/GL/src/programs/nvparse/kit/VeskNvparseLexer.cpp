@@ -52,12 +52,15 @@ std::string printable(char c)
 
 }
 
-std::vector<Token> tokenize(const char* text, ErrorList& errors)
+std::vector<Token> tokenize(const char* text, size_t length, ErrorList& errors)
 {
     std::vector<Token> out;
     int line = 1;
     const char* p = text;
-    while (*p)
+    // The script runs to its length, not to a NUL: a NUL is a character no script
+    // takes, reported on its line, and what follows it is still read.
+    const char* const end = text + length;
+    while (p < end)
     {
         char c = *p;
         if (c == '\n')
@@ -73,7 +76,7 @@ std::vector<Token> tokenize(const char* text, ErrorList& errors)
         }
         if (c == '#' || (c == '/' && p[1] == '/'))
         {
-            while (*p && *p != '\n')
+            while (p < end && *p != '\n')
                 ++p;
             continue;
         }
@@ -81,13 +84,13 @@ std::vector<Token> tokenize(const char* text, ErrorList& errors)
         {
             int startLine = line;
             p += 2;
-            while (*p && !(p[0] == '*' && p[1] == '/'))
+            while (p < end && !(p[0] == '*' && p[1] == '/'))
             {
                 if (*p == '\n')
                     ++line;
                 ++p;
             }
-            if (!*p)
+            if (p >= end)
             {
                 errors.add(startLine, "comment not closed");
                 break;
@@ -153,9 +156,9 @@ std::vector<Token> tokenize(const char* text, ErrorList& errors)
         }
         out.push_back(std::move(t));
     }
-    Token end;
-    end.line = line;
-    out.push_back(end);
+    Token last;
+    last.line = line;
+    out.push_back(last);
     return out;
 }
 
