@@ -33,8 +33,11 @@ void GLAPIENTRY enviv(GLenum, GLenum, const GLint* v) { ++gCalls; gSink += float
 void GLAPIENTRY envf(GLenum, GLenum, GLfloat v) { ++gCalls; gSink += v; }
 void GLAPIENTRY envfv(GLenum, GLenum, const GLfloat* v) { ++gCalls; gSink += v[0] + v[1] + v[2] + v[3]; }
 
+// Not counted: a query is no state, and the kit asks before it knows whether the script fits.
+void GLAPIENTRY integers(GLenum, GLint* v) { *v = 8; }
+
 const Vesk::Nvparse::CallTable counting = {f1, i1, input, output, finalInput, stageF,
-                                           active, envi, enviv, envf, envfv};
+                                           active, envi, enviv, envf, envfv, integers, true};
 
 void check(bool ok)
 {

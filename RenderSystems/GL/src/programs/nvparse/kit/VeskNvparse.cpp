@@ -88,6 +88,8 @@ CallTable currentCalls()
     t.texEnviv = pick(o.texEnviv, &glTexEnviv);
     t.texEnvf = pick(o.texEnvf, &glTexEnvf);
     t.texEnvfv = pick(o.texEnvfv, &glTexEnvfv);
+    t.getIntegerv = pick(o.getIntegerv, &glGetIntegerv);
+    t.textureShader2 = o.textureShader2 || GLEW_NV_texture_shader2;
     return t;
 }
 

@@ -47,6 +47,10 @@ struct CallTable
     void (GLAPIENTRY* texEnviv)(GLenum target, GLenum pname, const GLint* params);
     void (GLAPIENTRY* texEnvf)(GLenum target, GLenum pname, GLfloat param);
     void (GLAPIENTRY* texEnvfv)(GLenum target, GLenum pname, const GLfloat* params);
+    // GL 1.1: the driver's limits (GL_MAX_GENERAL_COMBINERS_NV)
+    void (GLAPIENTRY* getIntegerv)(GLenum pname, GLint* params);
+    /// GL_NV_texture_shader2 offered: the 3D operations (texture_3d, dot_product_3d) need it.
+    bool textureShader2;
 };
 
 /** Checks `text` and, when it has no errors, issues its calls through `calls`.

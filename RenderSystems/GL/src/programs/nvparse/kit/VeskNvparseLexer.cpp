@@ -40,6 +40,20 @@ bool isIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isIdentChar(char c) { return isIdentStart(c) || isDigit(c); }
 
+// Longer than any word of the two languages: a token cut to this length still fails
+// as it did, and a message naming it stays a line however long the token was.
+const size_t MaxTokenText = 64;
+const char CutMark[] = "...";
+
+void cutForMessages(std::string& text)
+{
+    if (text.size() > MaxTokenText)
+    {
+        text.resize(MaxTokenText);
+        text += CutMark;
+    }
+}
+
 std::string printable(char c)
 {
     unsigned char u = static_cast<unsigned char>(c);
@@ -108,6 +122,7 @@ std::vector<Token> tokenize(const char* text, size_t length, ErrorList& errors)
                 ++s;
             t.kind = TokenKind::Header;
             t.text.assign(p + 2, s);
+            cutForMessages(t.text);
             p = s;
         }
         else if (isIdentStart(c))
@@ -117,6 +132,7 @@ std::vector<Token> tokenize(const char* text, size_t length, ErrorList& errors)
                 ++s;
             t.kind = TokenKind::Ident;
             t.text.assign(p, s);
+            cutForMessages(t.text);
             p = s;
         }
         else if (isDigit(c) || (c == '.' && isDigit(p[1])))
@@ -135,6 +151,7 @@ std::vector<Token> tokenize(const char* text, size_t length, ErrorList& errors)
             t.text.assign(p, s);
             p = s;
             auto r = std::from_chars(t.text.data(), t.text.data() + t.text.size(), t.value);
+            cutForMessages(t.text);
             if (r.ec != std::errc())
             {
                 errors.add(line, "number " + t.text + " is out of range");
