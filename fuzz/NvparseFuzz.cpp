@@ -33,8 +33,11 @@ void GLAPIENTRY enviv(GLenum, GLenum, const GLint* v) { ++gCalls; gSink += float
 void GLAPIENTRY envf(GLenum, GLenum, GLfloat v) { ++gCalls; gSink += v; }
 void GLAPIENTRY envfv(GLenum, GLenum, const GLfloat* v) { ++gCalls; gSink += v[0] + v[1] + v[2] + v[3]; }
 
+// Not counted: a query is no state, and the kit asks before it knows whether the script fits.
+void GLAPIENTRY integers(GLenum, GLint* v) { *v = 8; }
+
 const Vesk::Nvparse::CallTable counting = {f1, i1, input, output, finalInput, stageF,
-                                           active, envi, enviv, envf, envfv};
+                                           active, envi, enviv, envf, envfv, integers, true};
 
 void check(bool ok)
 {
@@ -56,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text.assign(reinterpret_cast<const char*>(data), size);
 
     gCalls = 0;
-    std::vector<std::string> errors = Vesk::Nvparse::parse(text.c_str(), counting);
+    std::vector<std::string> errors = Vesk::Nvparse::parse(text, counting);
     check(errors.empty() == (gCalls > 0));
     check(errors.size() <= 32);
     for (const std::string& e : errors)
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Vesk::Nvparse::callOverrides() = counting;
     size_t before = gCalls;
-    nvparse(text.c_str());
+    nvparse(text);
     check(gCalls - before == before);
     const char* const* reported = nvparse_get_errors();
     for (const std::string& e : errors)

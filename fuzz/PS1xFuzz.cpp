@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     PS_1_4 translator;
-    if (translator.compile(text.c_str()))
+    if (translator.compile(text))
     {
         // What a successful translation holds must be readable whole.
         const size_t count = translator.getMachineInstCount();
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         // The line reported lies within the text.
         size_t lines = 1;
-        for (char c : text.substr(0, text.find('\0')))
+        for (char c : text)
             lines += c == '\n' || c == '\r';
         if (translator.getCurrentLine() < 0 || size_t(translator.getCurrentLine()) > lines)
             std::abort();

@@ -398,6 +398,8 @@ Report gather(const Arguments& args)
     std::unique_ptr<LogManager> logManager(new LogManager());
     Log* log = logManager->createLog(args.logFile.empty() ? String("vesk-gl-info.log") : args.logFile, true, false,
                                      args.logFile.empty());
+    if (!args.logFile.empty() && !log->isWritingFile())
+        throw UsageError("cannot write the log to '" + args.logFile + "'");
     BringUpLog bringUp;
     log->addListener(&bringUp);
 

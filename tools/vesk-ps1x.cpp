@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     const std::string source = text.str();
 
     PS_1_4 translator;
-    if (!translator.compile(source.c_str()))
+    if (!translator.compile(source))
     {
         char message[80];
         std::snprintf(message, sizeof message, "error on line %d in pixel shader source", translator.getCurrentLine());

@@ -30,6 +30,8 @@
 #include <memory>
 #include <set>
 
+using namespace std::string_literals;
+
 using namespace Vesk;
 using VeskTest::RGB;
 
@@ -420,6 +422,11 @@ TEST_F(ATIPrograms, ATranslationErrorNamesItsLineAndTheProgram)
     GpuProgramPtr specular = fromText("specular.ps", "ps.1.3\ntex t0\n\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\n"
                                                      "texm3x3spec t3, t0\nmov r0, t3\n", "ps_1_3");
     EXPECT_EQ(loadError(specular), "Cannot Compile ATI fragment shader : specular.ps\n\nerror on line 6 in pixel shader source\n");
+
+    // A NUL does not end the program: it is refused on its line.
+    GpuProgramPtr nul = fromText("nul.ps", "ps.1.4\nmov r0, c0\n\0mov r0, c1\n"s);
+    EXPECT_EQ(loadError(nul), "Cannot Compile ATI fragment shader : nul.ps\n\nerror on line 3 in pixel shader source\n");
+    EXPECT_FALSE(nul->isLoaded());
 }
 
 TEST_F(ATIPrograms, WhatTheGLRefusesFailsTheLoad)

@@ -26,6 +26,8 @@
 #include <memory>
 #include <new>
 
+using namespace std::string_literals;
+
 using namespace Vesk;
 using VeskTest::Quad;
 using VeskTest::RGB;
@@ -205,6 +207,9 @@ TEST_F(ArbPrograms, BadProgramsSayWhereAndStayUnloaded)
          "!!ARBfp1.0\nPARAM c = program.local[" + std::to_string(maxLocals) + "];\nMOV result.color, c;\nEND\n",
          "source line 2: PARAM c = program.local[" + std::to_string(maxLocals) + "];"},
         {"empty", GPT_VERTEX_PROGRAM, "", ""},
+        {"a NUL before the end", GPT_FRAGMENT_PROGRAM,
+         "!!ARBfp1.0\nMOV result.color, fragment.color;\n\0MOV result.color, fragment.color;\nEND\n"s,
+         "source line 3: "},
     };
     int n = 0;
     for (const Row& r : rows)

@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+using namespace std::string_literals;
+
 using namespace Vesk;
 using VeskTest::DriverSeam;
 using VeskTest::Engine;
@@ -101,6 +103,15 @@ void GLAPIENTRY recTexEnvf(GLenum t, GLenum p, GLfloat v) { record("TexEnvf " + 
 void GLAPIENTRY recTexEnvfv(GLenum t, GLenum p, const GLfloat* v)
 {
     record("TexEnvfv " + hex(t) + " " + hex(p) + " " + floats(v, 3));
+}
+/// Mesa has no register combiners: this driver answers for their number.
+GLint gDriverCombiners = 8;
+void GLAPIENTRY driverGetIntegerv(GLenum p, GLint* v)
+{
+    if (p == GL_MAX_GENERAL_COMBINERS_NV)
+        *v = gDriverCombiners;
+    else
+        glGetIntegerv(p, v);
 }
 
 /// The calls the kit makes for a script, recorded outside any list.
@@ -284,6 +295,9 @@ TEST_F(NvparseProgramOnMesa, ScriptErrorsAreLoggedEachUnderTheHeadingAndFailTheL
         {String(kTextureShader) + "!!RC1.0 { rgb { spare0 = tex0 . tex1; } alpha { spare0 = tex0 . tex1; } }" +
              kCombiners,
          {heading, "\tline 1: dot products are only available in the rgb portion"}},
+        // A NUL does not end the script: it is refused on its line and what follows is read.
+        {"!!RC1.0\n{ rgb { spare0 = tex0; } }\n\0out.rgb = tex9;\n"s,
+         {heading, "\tline 3: unexpected character 0x00", heading, "\tline 3: unknown register 'tex9'"}},
     };
     for (const Case& c : cases)
     {
@@ -297,6 +311,53 @@ TEST_F(NvparseProgramOnMesa, ScriptErrorsAreLoggedEachUnderTheHeadingAndFailTheL
         for (const Recorded& r : gRecorded)
             EXPECT_FALSE(glIsList(r.list)) << "the list recorded for the failed load is deleted";
     }
+}
+
+TEST_F(NvparseProgramOnMesa, ScriptsBeyondWhatTheDriverOffersFailTheLoad)
+{
+    seam.set(Nvparse::callOverrides().getIntegerv, driverGetIntegerv);
+    const String heading = "Warning: nvparse reported the following errors:";
+    const String threeStages = "!!RC1.0\n{ rgb { spare0 = tex0; } }\n{ rgb { spare0 = spare0; } }\n"
+                               "{ rgb { spare0 = spare0; } }\n";
+    const String volume = "!!TS1.0\ntexture_2d();\ntexture_3d();\n";
+    struct Case
+    {
+        GLint combiners;
+        bool textureShader2;
+        String source;
+        Lines log; ///< empty: the program loads
+    };
+    const Case cases[] = {
+        {2, true, threeStages, {heading, "\tline 4: too many general combiners for the driver (it has 2)"}},
+        {3, false, threeStages, {}},
+        {8, false, volume, {heading, "\tline 3: texture_3d needs GL_NV_texture_shader2, which the driver does not offer"}},
+        {8, true, volume, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        DriverSeam extension;
+        if (c.textureShader2)
+            extension.enable(__GLEW_NV_texture_shader2);
+        else
+            extension.disable(__GLEW_NV_texture_shader2);
+        gDriverCombiners = c.combiners;
+        sEngine->log->clear();
+        auto p = make("limits", c.source);
+        if (c.log.empty())
+        {
+            p->load();
+            EXPECT_TRUE(p->isLoaded());
+        }
+        else
+        {
+            EXPECT_THROW(p->load(), RenderingAPIException);
+            EXPECT_FALSE(p->isLoaded());
+            EXPECT_EQ(p->getDisplayList(), 0u);
+        }
+        EXPECT_EQ(nvparseLog(), c.log);
+    }
+    gDriverCombiners = 8;
 }
 
 TEST_F(NvparseProgramOnMesa, AReloadTakesAFreshListNameAndLeavesTheFreedOneAlone)

@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <functional>
 
+using namespace std::string_literals;
+
 using namespace Vesk;
 using VeskTest::Quad;
 using VeskTest::RGB;
@@ -216,6 +218,16 @@ TEST_F(GLSLPrograms, CompileErrorCarriesTheDriverTextAndLeavesNothing)
     EXPECT_EQ(source, "loadFromSource");
     ASSERT_EQ(gShaders.size(), 2u);
     EXPECT_FALSE(glIsShader(gShaders[1]));
+
+    // The driver would read the text only up to a NUL and compile the rest away unseen.
+    HighLevelGpuProgramPtr nul = program("nul.frag", GPT_FRAGMENT_PROGRAM,
+                                         "void main() { gl_FragColor = vec4(1.0); }\n\0 garbage\n"s);
+    e.log->clear();
+    EXPECT_EQ(capture([&] { nul->load(); }, &code, &source), "Failed to preprocess shader nul.frag");
+    EXPECT_TRUE(e.log->contains("line 2: Null character in source\n"));
+    EXPECT_FALSE(nul->isLoaded());
+    ASSERT_EQ(gShaders.size(), 3u);
+    EXPECT_FALSE(glIsShader(gShaders[2]));
 }
 
 TEST_F(GLSLPrograms, LinkErrorIsReportedOnceAndNothingLeaks)

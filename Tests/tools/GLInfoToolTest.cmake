@@ -101,6 +101,7 @@ endif()
 foreach(case "--rtt;sideways;fbo, pbuffer or copy"
              "--option;No Such Option=1;no option named \"No Such Option\""
              "--option;RTT Preferred Mode=Best;takes FBO, PBuffer, Copy"
+             "--log;/no-such-folder/vesk-gl-info.log;cannot write the log to '/no-such-folder/vesk-gl-info.log'"
              "--frobnicate;-;unknown argument")
   list(GET case 0 flag)
   list(GET case 1 arg)

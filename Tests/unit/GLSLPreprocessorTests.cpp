@@ -22,6 +22,7 @@
 #endif
 
 using Vesk::CPreprocessor;
+using namespace std::string_literals;
 typedef CPreprocessor::Token Token;
 
 namespace {
@@ -473,7 +474,7 @@ TEST(GLSLPreprocessor, MacrosOutliveTheTextThatDefinedThem)
 
 struct ErrorCase
 {
-    const char* source;
+    std::string source;
     std::vector<std::string> messages;
     bool ok;  ///< warnings only
 };
@@ -534,6 +535,10 @@ TEST(GLSLPreprocessor, EveryMessageWithItsLine)
         {"#if 1\n#else\n#else\n#endif\n", {"line 3: #else after #else"}, false},
         {"#if 0\n#else\n#elif 1\n#endif\n", {"line 3: #elif after #else"}, false},
         {"x\n#elif 1\n", {"line 2: #elif without #if"}, false},
+        // The driver would stop reading at a NUL, wherever it stands.
+        {"a\n\0b\n"s, {"line 2: Null character in source"}, false},
+        {"a\r\n/* \0 */\n"s, {"line 2: Null character in source"}, false},
+        {"#if 0\n\0\n#endif\n"s, {"line 2: Null character in source"}, false},
     };
     for (const ErrorCase& c : cases)
     {

@@ -296,4 +296,17 @@ TEST(GLSLSource, StructureExpansionIsBounded)
     EXPECT_EQ(defs.map.count("after"), 1u) << "scanning goes on after the refused part";
     ASSERT_EQ(logging.lines.lines.size(), 1u);
     EXPECT_NE(logging.lines.lines[0].find("too many structure elements"), String::npos);
+
+    // The bound is the text's, not each declarator's: many of them in a short text do not multiply it.
+    String many = "struct L { vec4 v[16]; };\nuniform L a0[4096]";
+    for (int i = 1; i < 32; ++i)
+        many += ", a" + std::to_string(i) + "[4096]";
+    many += ";\nuniform vec4 after;";
+    GpuNamedConstants manyDefs;
+    logging.lines.lines.clear();
+    GLSLLinkProgramManager::extractConstantDefs(many, manyDefs, "many");
+    EXPECT_LT(manyDefs.map.size(), 4096u * 17) << "each element and member costs one of 4096";
+    EXPECT_EQ(manyDefs.map.count("a0[0].v"), 1u);
+    EXPECT_EQ(manyDefs.map.count("after"), 1u);
+    EXPECT_EQ(logging.lines.lines.size(), 1u) << "said once";
 }

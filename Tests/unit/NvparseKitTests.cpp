@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace std::string_literals;
+
 using Vesk::Nvparse::CallTable;
 
 namespace {
@@ -238,9 +240,21 @@ void GLAPIENTRY recTexEnvfv(GLenum tgt, GLenum pname, const GLfloat* v)
         gCalls.push_back("TexEnvfv " + target(tgt) + hex(pname));
 }
 
+/// What the recording driver answers for GL_MAX_GENERAL_COMBINERS_NV (0: no answer).
+GLint gDriverCombiners = 8;
+
+void GLAPIENTRY recGetIntegerv(GLenum pname, GLint* v)
+{
+    // A query is no state: it is not recorded among the calls.
+    if (pname == GL_MAX_GENERAL_COMBINERS_NV && gDriverCombiners)
+        *v = gDriverCombiners;
+}
+
 CallTable recorders()
 {
     CallTable t;
+    t.getIntegerv = recGetIntegerv;
+    t.textureShader2 = true;
     t.combinerParameterfvNV = recCombinerParameterfv;
     t.combinerParameteriNV = recCombinerParameteri;
     t.combinerInputNV = recCombinerInput;
@@ -267,7 +281,7 @@ Parsed run(const std::string& script, const CallTable& table = recorders())
 {
     gCalls.clear();
     Parsed p;
-    p.errors = Vesk::Nvparse::parse(script.c_str(), table);
+    p.errors = Vesk::Nvparse::parse(script, table);
     p.calls = gCalls;
     return p;
 }
@@ -551,6 +565,34 @@ TEST(NvparseRegisterCombiners, StageCountsAndConstants)
               Lines{"CombinerStageParameterfv 0 CONSTANT_COLOR0 (-0.5, 2, 0.25, 0)"});
 }
 
+TEST(NvparseRegisterCombiners, NoMoreStagesThanTheDriverHas)
+{
+    struct Case
+    {
+        GLint driver; ///< the driver's answer, 0 for none
+        int stages;
+        Lines errors;
+    };
+    const Case cases[] = {
+        {2, 2, {}},
+        {2, 3, {"line 4: too many general combiners for the driver (it has 2)"}},
+        {4, 8, {"line 6: too many general combiners for the driver (it has 4)"}},
+        {0, 8, {}}, // no answer: the eight the extension names
+        {16, 9, {"line 10: too many general combiners (at most 8)"}},
+    };
+    for (const Case& c : cases)
+    {
+        gDriverCombiners = c.driver;
+        std::string script = "!!RC1.0\n";
+        for (int i = 0; i < c.stages; ++i)
+            script += "{ rgb { spare0 = spare0 * tex0; } }\n";
+        Parsed p = run(script);
+        EXPECT_EQ(p.errors, c.errors) << c.driver << " " << c.stages;
+        EXPECT_EQ(p.calls.empty(), !c.errors.empty()) << c.driver << " " << c.stages;
+    }
+    gDriverCombiners = 8;
+}
+
 TEST(NvparseRegisterCombiners, CommentsAndLayoutDoNotMatter)
 {
     Parsed a = run("!!RC1.0\n{rgb{spare0=tex0*col0;}}out.rgb=spare0;");
@@ -683,6 +725,26 @@ TEST(NvparseTextureShader, EveryOperation)
     }
 }
 
+TEST(NvparseTextureShader, The3DLookupsNeedTheSecondExtension)
+{
+    CallTable t = recorders();
+    t.textureShader2 = false;
+    Parsed p = run("!!TS1.0\ntexture_3d();\ntexture_2d();\ntexture_3d();", t);
+    EXPECT_EQ(p.errors, (Lines{"line 2: texture_3d needs GL_NV_texture_shader2, which the driver does not offer",
+                               "line 4: texture_3d needs GL_NV_texture_shader2, which the driver does not offer"}));
+    EXPECT_TRUE(p.calls.empty());
+    p = run("!!TS1.0\ntexture_2d();\ndot_product_3d_1of3(tex0);\ndot_product_3d_2of3(tex0);\n"
+            "dot_product_3d_3of3(tex0);", t);
+    EXPECT_EQ(p.errors,
+              Lines{"line 5: dot_product_3d_3of3 needs GL_NV_texture_shader2, which the driver does not offer"});
+    EXPECT_TRUE(p.calls.empty());
+    // Everything else is the first extension's.
+    p = run("!!TS1.0\ntexture_2d();\ndot_product_cube_map_1of3(tex0);\ndot_product_cube_map_2of3(tex0);\n"
+            "dot_product_cube_map_3of3(tex0);", t);
+    EXPECT_TRUE(p.errors.empty()) << joined(p.errors);
+    EXPECT_FALSE(p.calls.empty());
+}
+
 TEST(NvparseTextureShader, UnusedUnitsAreSetToNop)
 {
     Parsed p = run("!!TS1.0");
@@ -701,7 +763,7 @@ TEST(NvparseErrors, BadScriptsReportEveryErrorWithItsLineAndCallNothing)
 {
     struct Case
     {
-        const char* script;
+        std::string script;
         Lines errors;
     };
     const Case cases[] = {
@@ -716,6 +778,10 @@ TEST(NvparseErrors, BadScriptsReportEveryErrorWithItsLineAndCallNothing)
         {"!!TS1.0\n/* never closed\n texture_2d();", {"line 2: comment not closed"}},
         {"!!RC1.0\nconst0 = (1e999, 0, 0, 0);", {"line 2: number 1e999 is out of range"}},
         {"!!RC1.0 \x01", {"line 1: unexpected character 0x01"}},
+        // A NUL ends neither the script nor a comment: what follows is read.
+        {"!!RC1.0\nconst0 = (1, 1, 1, 1);\n\0\nnonsense;"s,
+         {"line 3: unexpected character 0x00", "line 4: unknown statement 'nonsense'"}},
+        {"!!TS1.0\n/* a \0 */ texture_9d();"s, {"line 2: unknown texture shader operation 'texture_9d'"}},
         {"!!TS1.0\ntexture_2d();\n!!RC1.0", {"line 3: expected a texture shader operation, found '!!RC1.0'"}},
         // Register combiner syntax, each error on its own line and all of them reported
         {"!!RC1.0\n"
@@ -818,6 +884,35 @@ TEST(NvparseErrors, BadScriptsReportEveryErrorWithItsLineAndCallNothing)
         EXPECT_EQ(p.errors, c.errors) << c.script << "\n" << joined(p.errors);
         EXPECT_TRUE(p.calls.empty()) << c.script << "\n" << joined(p.calls);
     }
+}
+
+TEST(NvparseErrors, AMessageNamesALongTokenCutWithAMark)
+{
+    const std::string megabyte(1 << 20, '9');
+    const std::string cut = std::string(64, '9') + "...";
+    struct Case
+    {
+        std::string script;
+        Lines errors;
+    };
+    const Case cases[] = {
+        {"!!RC1.0\nconst0 = (" + megabyte + ", 0, 0, 0);", {"line 2: number " + cut + " is out of range"}},
+        {"!!RC1.0\nx" + megabyte + ";", {"line 2: unknown statement 'x" + cut.substr(1) + "'"}},
+        {"!!RC" + megabyte, {"line 1: unsupported script type \"!!RC" + cut.substr(2) + "\""}},
+        {"!!TS1.0\ntexture_2d();\ndependent_ar(tex" + megabyte + ");",
+         {"line 3: expected an earlier texture unit (tex0 .. tex3), found 'tex" + cut.substr(3) + "'"}},
+    };
+    for (const Case& c : cases)
+    {
+        Parsed p = run(c.script);
+        ASSERT_EQ(p.errors.size(), 1u);
+        // A failure shows the start of the message, not a megabyte of it.
+        ASSERT_LT(p.errors[0].size(), 200u) << p.errors[0].substr(0, 200);
+        EXPECT_EQ(p.errors, c.errors);
+    }
+    // A long word that is not too long is named whole.
+    const std::string word(64, 'w');
+    EXPECT_EQ(run("!!RC1.0 " + word + ";").errors, Lines{"line 1: unknown statement '" + word + "'"});
 }
 
 TEST(NvparseErrors, ErrorsStopAtTheLimit)

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace std::string_literals;
+
 namespace {
 
 // ---- the framework on a grammar of its own -------------------------------------
@@ -310,6 +312,30 @@ TEST(Compiler2Pass, EveryByteEitherCompilesOrFailsOnALine)
     EXPECT_EQ(lang.getCurrentLine(), 3);
     EXPECT_FALSE(lang.compile("\x01 a 1 c"));
     EXPECT_EQ(lang.getCurrentLine(), 1);
+}
+
+TEST(Compiler2Pass, ANulIsACharacterOfItsLineNotTheEndOfTheText)
+{
+    struct Case { std::string text; int line; };
+    const Case cases[] = {
+        {"a 1 c\n\0a 2 c"s, 2},
+        {"a 1\0 c"s, 1},
+        {"a 1 c\n\n\0"s, 3},
+    };
+    for (const Case& c : cases)
+    {
+        TinyLang lang;
+        EXPECT_FALSE(lang.compile(c.text)) << c.line;
+        EXPECT_EQ(lang.getCurrentLine(), c.line);
+    }
+    // Inside a comment it is comment text.
+    TinyLang lang;
+    EXPECT_TRUE(lang.compile("a 1 c // \0 note\na 2 c"s));
+    EXPECT_EQ(lang.getTokenInstructions().back().line, 2);
+
+    PS_1_4 ps;
+    EXPECT_FALSE(ps.compile("ps.1.4\nmov r0, c0\n\0mov r0, c1\n"s));
+    EXPECT_EQ(ps.getCurrentLine(), 3);
 }
 
 // ---- the PS 1.x grammar on the corpus ---------------------------------------------

@@ -727,6 +727,28 @@ TEST(ResourceGroups, NamesStayInsideTheirLocations)
     {
         EXPECT_EQ(e.getDescription(), "Cannot locate resource nothing.png in resource group Media.");
     }
+    // A location must be a folder: a missing one or a file is refused, and not added.
+    try
+    {
+        rgm.addResourceLocation(root + "/none", "FileSystem", "Missing");
+        FAIL() << "a missing folder was added";
+    }
+    catch (const FileNotFoundException& e)
+    {
+        EXPECT_EQ(e.getDescription(), "Cannot locate a folder called '" + root + "/none' for resource group 'Missing'");
+    }
+    try
+    {
+        rgm.addResourceLocation(inside + "/a.txt", "FileSystem", "File");
+        FAIL() << "a file was added";
+    }
+    catch (const InvalidParametersException& e)
+    {
+        EXPECT_EQ(e.getDescription(), "Resource location '" + inside + "/a.txt' is a file, not a folder");
+    }
+    EXPECT_FALSE(rgm.resourceGroupExists("Missing"));
+    EXPECT_FALSE(rgm.resourceGroupExists("File"));
+
     // A link out of the location is not followed.
     if (!linked)
         GTEST_SKIP() << "cannot make a symbolic link here (Wine, or Windows without the privilege)";

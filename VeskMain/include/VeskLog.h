@@ -32,6 +32,8 @@ public:
     ~Log();
 
     const String& getName() const { return mName; }
+    /// Whether the log's file is open for writing (false when suppressed or not writable).
+    bool isWritingFile() const { return mFile.is_open(); }
     /// Lines below this level are dropped; by default nothing is.
     void setLogDetail(LogMessageLevel lml) { mMinLevel = lml; }
     void logMessage(const String& message, LogMessageLevel lml = LML_NORMAL, bool maskDebug = false);

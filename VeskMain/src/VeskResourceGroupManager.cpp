@@ -36,6 +36,17 @@ void ResourceGroupManager::addResourceLocation(const String& name, const String&
     if (locType != "FileSystem")
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Unknown resource location type '" + locType + "'",
                     "ResourceGroupManager::addResourceLocation");
+    // A location that is no folder would fail only later, at the first resource looked
+    // for, and then name the resource instead of the location.
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::path(name), ec);
+    if (!fs::exists(status))
+        VESK_EXCEPT(Exception::ERR_FILE_NOT_FOUND,
+                    "Cannot locate a folder called '" + name + "' for resource group '" + resGroup + "'",
+                    "ResourceGroupManager::addResourceLocation");
+    if (!fs::is_directory(status))
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Resource location '" + name + "' is a file, not a folder",
+                    "ResourceGroupManager::addResourceLocation");
     std::vector<String>& locs = mGroups[resGroup];
     if (std::find(locs.begin(), locs.end(), name) == locs.end())
         locs.push_back(name);

@@ -58,7 +58,7 @@ void ATI_FS_GLGpuProgram::loadFromSource()
 {
     // The translator serves this load only; it goes when the load ends, thrown or not.
     std::unique_ptr<PS_1_4> translator(new PS_1_4());
-    if (!translator->compile(mSource.c_str()))
+    if (!translator->compile(mSource))
     {
         char errorText[80];
         std::snprintf(errorText, sizeof errorText, "error on line %d in pixel shader source\n",

@@ -59,7 +59,24 @@ const char* Compiler2Pass::getTypeDefText(uint32_t tokenId) const
 
 bool Compiler2Pass::compile(const char* text)
 {
-    mSource = text ? text : "";
+    return compileText(text ? text : "", text ? std::strlen(text) : 0);
+}
+
+bool Compiler2Pass::compile(const std::string& text)
+{
+    return compileText(text.c_str(), text.size());
+}
+
+bool Compiler2Pass::compileText(const char* text, size_t length)
+{
+    mSource = text;
+    // Positions are ints; longer texts are not programs.
+    if (length > size_t(std::numeric_limits<int>::max() / 2))
+    {
+        mCurrentLine = 1;
+        return false;
+    }
+    mSourceLength = int(length);
     if (!mRulePath)
         return false;
     if (!doPass1())
@@ -74,11 +91,6 @@ bool Compiler2Pass::doPass1()
     mConstants.clear();
     mTokenInstructions.clear();
     mActiveContexts = mStartContexts;
-    size_t length = std::strlen(mSource);
-    // Positions are ints; longer texts are not programs.
-    if (length > size_t(std::numeric_limits<int>::max() / 2))
-        return false;
-    mSourceLength = int(length);
 
     bool passed = processRulePath(0);
     // A complete program followed by anything else is not a program.

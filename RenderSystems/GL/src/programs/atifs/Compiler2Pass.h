@@ -2,6 +2,7 @@
 #define COMPILER2PASS_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 /** A small table-driven two-pass compiler.
@@ -64,6 +65,9 @@ public:
         False when there are no tables, pass 1 fails or pass 2 fails; the line at
         which it stopped is then getCurrentLine(). */
     bool compile(const char* text);
+    /** Compiles the whole of a text, NUL bytes included: a NUL is a character no rule
+        accepts, so the program fails on its line instead of ending there. */
+    bool compile(const std::string& text);
 
     /// The source line at which the last compile stopped (1-based; 0 inside generated code).
     int getCurrentLine() const { return mCurrentLine; }
@@ -81,6 +85,7 @@ public:
 protected:
     /// Fills the derived fields of the symbol library from the rule path; once per table.
     void InitSymbolTypeLib();
+    bool compileText(const char* text, size_t length);
     bool doPass1();
     virtual bool doPass2() = 0;
 

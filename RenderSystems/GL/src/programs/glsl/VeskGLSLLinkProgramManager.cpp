@@ -372,6 +372,9 @@ void GLSLLinkProgramManager::extractConstantDefs(const String& src, GpuNamedCons
 {
     const auto& types = typeEnumMap();
     const StructTable structs = scanStructs(src);
+    // Far more structure elements than GL lets a program hold, for the whole text: a
+    // budget per declarator would let a short text of many declarators multiply it.
+    size_t budget = 4096;
     for (size_t pos = src.find("uniform"); pos != String::npos; pos = src.find("uniform", pos + 7))
     {
         if (!isKeywordAt(src, pos, 7))
@@ -408,10 +411,10 @@ void GLSLLinkProgramManager::extractConstantDefs(const String& src, GpuNamedCons
             splitArrayName(piece, name, arraySize);
             if (structMembers)
             {
-                // Far more members than GL lets a program hold: text asking for more is not expanded further.
-                size_t budget = 4096;
+                // Text asking for more than the budget is not expanded further; said once.
+                const bool hadBudget = budget > 0;
                 addStructDefinitions(name, arraySize, *structMembers, structs, defs, 0, budget);
-                if (!budget)
+                if (hadBudget && !budget)
                     LogManager::getSingleton().logMessage("Problem parsing the following GLSL Uniform: '" +
                                                           statement + "' in file " + fileName +
                                                           ": too many structure elements; the rest are ignored");

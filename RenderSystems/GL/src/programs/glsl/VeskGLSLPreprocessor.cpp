@@ -2,6 +2,7 @@
 
 #include "VeskLogManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -144,6 +145,10 @@ Token CPreprocessor::Parse(const Token& text)
     }
     atLineStart = true;
     directives = true;
+    // The driver reads a shader's text up to its first NUL: whatever follows one would
+    // be dropped without a word, so a NUL anywhere is an error on its line.
+    if (const char* nul = text.text ? static_cast<const char*>(std::memchr(text.text, 0, text.length)) : 0)
+        return ErrorToken(1 + int(std::count(text.text, nul, '\n')), "Null character in source");
     return ParseText(text, 1);
 }
 

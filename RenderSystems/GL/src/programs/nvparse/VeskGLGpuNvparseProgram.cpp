@@ -60,7 +60,7 @@ void GLGpuNvparseProgram::loadFromSource()
         {
             String::size_type next = mSource.find("!!", pos + 1);
             String script = mSource.substr(pos, next == String::npos ? String::npos : next - pos);
-            nvparse(script.c_str(), 0);
+            nvparse(script, 0);
             for (const char* const* error = nvparse_get_errors(); *error; ++error)
             {
                 LogManager::getSingleton().logMessage("Warning: nvparse reported the following errors:", LML_NORMAL, false);

@@ -2,20 +2,20 @@
 
 #include "programs/nvparse/kit/VeskNvparseLexer.h"
 
+#include <cstring>
+#include <utility>
+
 namespace Vesk {
 namespace Nvparse {
 
-std::vector<std::string> parse(const char* text, const CallTable& calls)
+namespace {
+
+std::vector<std::string> parseText(const char* text, size_t length, const CallTable& calls)
 {
     ErrorList errors;
-    if (!text)
-    {
-        errors.add(1, "no script given");
-        return errors.take();
-    }
     // What the lexer finds wrong counts only in a script of a type we read.
     ErrorList lexical;
-    TokenStream in(tokenize(text, lexical));
+    TokenStream in(tokenize(text, length, lexical));
     const Token& header = in.peek();
     if (header.kind != TokenKind::Header)
     {
@@ -35,6 +35,24 @@ std::vector<std::string> parse(const char* text, const CallTable& calls)
     else
         parseTextureShader(in, errors, calls);
     return errors.take();
+}
+
+}
+
+std::vector<std::string> parse(const char* text, const CallTable& calls)
+{
+    if (!text)
+    {
+        ErrorList errors;
+        errors.add(1, "no script given");
+        return errors.take();
+    }
+    return parseText(text, std::strlen(text), calls);
+}
+
+std::vector<std::string> parse(const std::string& text, const CallTable& calls)
+{
+    return parseText(text.c_str(), text.size(), calls);
 }
 
 CallTable& callOverrides()
@@ -70,6 +88,8 @@ CallTable currentCalls()
     t.texEnviv = pick(o.texEnviv, &glTexEnviv);
     t.texEnvf = pick(o.texEnvf, &glTexEnvf);
     t.texEnvfv = pick(o.texEnvfv, &glTexEnvfv);
+    t.getIntegerv = pick(o.getIntegerv, &glGetIntegerv);
+    t.textureShader2 = o.textureShader2 || GLEW_NV_texture_shader2;
     return t;
 }
 
@@ -91,16 +111,26 @@ LastErrors& lastErrors()
     return errors;
 }
 
-}
-
-void nvparse(const char* text, int)
+void keepErrors(std::vector<std::string> texts)
 {
     LastErrors& last = lastErrors();
-    last.texts = Vesk::Nvparse::parse(text, Vesk::Nvparse::currentCalls());
+    last.texts = std::move(texts);
     last.list.clear();
     for (const std::string& t : last.texts)
         last.list.push_back(t.c_str());
     last.list.push_back(nullptr);
+}
+
+}
+
+void nvparse(const char* text, int)
+{
+    keepErrors(Vesk::Nvparse::parse(text, Vesk::Nvparse::currentCalls()));
+}
+
+void nvparse(const std::string& text, int)
+{
+    keepErrors(Vesk::Nvparse::parse(text, Vesk::Nvparse::currentCalls()));
 }
 
 const char* const* nvparse_get_errors()

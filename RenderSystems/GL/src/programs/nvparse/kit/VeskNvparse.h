@@ -15,6 +15,8 @@
     the GL calls it describes on the current context. `argc` is there for the
     vertex-program forms, which this kit does not read; it is ignored. */
 void nvparse(const char* text, int argc = 0);
+/// The same for a script of a known length: a NUL in it is an error on its line.
+void nvparse(const std::string& text, int argc = 0);
 
 /** The error messages of the latest `nvparse` call, each "line N: ...", ended by a
     null entry (the first entry is null when there were none). Owned by the kit and
@@ -45,12 +47,18 @@ struct CallTable
     void (GLAPIENTRY* texEnviv)(GLenum target, GLenum pname, const GLint* params);
     void (GLAPIENTRY* texEnvf)(GLenum target, GLenum pname, GLfloat param);
     void (GLAPIENTRY* texEnvfv)(GLenum target, GLenum pname, const GLfloat* params);
+    // GL 1.1: the driver's limits (GL_MAX_GENERAL_COMBINERS_NV)
+    void (GLAPIENTRY* getIntegerv)(GLenum pname, GLint* params);
+    /// GL_NV_texture_shader2 offered: the 3D operations (texture_3d, dot_product_3d) need it.
+    bool textureShader2;
 };
 
 /** Checks `text` and, when it has no errors, issues its calls through `calls`.
     Returns the errors ("line N: ..."), empty on success. A table entry that the
     script needs and that is null is an error too. Keeps no state between calls. */
 std::vector<std::string> parse(const char* text, const CallTable& calls);
+/// The whole of `text`, NUL bytes included (each one an error on its line).
+std::vector<std::string> parse(const std::string& text, const CallTable& calls);
 
 /** Entries that `nvparse` uses instead of the GL entry points; all null (use GL)
     unless a test points one at a recorder. The loader's entry points are read at

@@ -40,6 +40,20 @@ bool isIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isIdentChar(char c) { return isIdentStart(c) || isDigit(c); }
 
+// Longer than any word of the two languages: a token cut to this length still fails
+// as it did, and a message naming it stays a line however long the token was.
+const size_t MaxTokenText = 64;
+const char CutMark[] = "...";
+
+void cutForMessages(std::string& text)
+{
+    if (text.size() > MaxTokenText)
+    {
+        text.resize(MaxTokenText);
+        text += CutMark;
+    }
+}
+
 std::string printable(char c)
 {
     unsigned char u = static_cast<unsigned char>(c);
@@ -52,12 +66,15 @@ std::string printable(char c)
 
 }
 
-std::vector<Token> tokenize(const char* text, ErrorList& errors)
+std::vector<Token> tokenize(const char* text, size_t length, ErrorList& errors)
 {
     std::vector<Token> out;
     int line = 1;
     const char* p = text;
-    while (*p)
+    // The script runs to its length, not to a NUL: a NUL is a character no script
+    // takes, reported on its line, and what follows it is still read.
+    const char* const end = text + length;
+    while (p < end)
     {
         char c = *p;
         if (c == '\n')
@@ -73,7 +90,7 @@ std::vector<Token> tokenize(const char* text, ErrorList& errors)
         }
         if (c == '#' || (c == '/' && p[1] == '/'))
         {
-            while (*p && *p != '\n')
+            while (p < end && *p != '\n')
                 ++p;
             continue;
         }
@@ -81,13 +98,13 @@ std::vector<Token> tokenize(const char* text, ErrorList& errors)
         {
             int startLine = line;
             p += 2;
-            while (*p && !(p[0] == '*' && p[1] == '/'))
+            while (p < end && !(p[0] == '*' && p[1] == '/'))
             {
                 if (*p == '\n')
                     ++line;
                 ++p;
             }
-            if (!*p)
+            if (p >= end)
             {
                 errors.add(startLine, "comment not closed");
                 break;
@@ -105,6 +122,7 @@ std::vector<Token> tokenize(const char* text, ErrorList& errors)
                 ++s;
             t.kind = TokenKind::Header;
             t.text.assign(p + 2, s);
+            cutForMessages(t.text);
             p = s;
         }
         else if (isIdentStart(c))
@@ -114,6 +132,7 @@ std::vector<Token> tokenize(const char* text, ErrorList& errors)
                 ++s;
             t.kind = TokenKind::Ident;
             t.text.assign(p, s);
+            cutForMessages(t.text);
             p = s;
         }
         else if (isDigit(c) || (c == '.' && isDigit(p[1])))
@@ -132,6 +151,7 @@ std::vector<Token> tokenize(const char* text, ErrorList& errors)
             t.text.assign(p, s);
             p = s;
             auto r = std::from_chars(t.text.data(), t.text.data() + t.text.size(), t.value);
+            cutForMessages(t.text);
             if (r.ec != std::errc())
             {
                 errors.add(line, "number " + t.text + " is out of range");
@@ -153,9 +173,9 @@ std::vector<Token> tokenize(const char* text, ErrorList& errors)
         }
         out.push_back(std::move(t));
     }
-    Token end;
-    end.line = line;
-    out.push_back(end);
+    Token last;
+    last.line = line;
+    out.push_back(last);
     return out;
 }
 

@@ -63,8 +63,9 @@ struct ScriptError
 
 /** Splits a script into tokens. Comments are "#" or "//" to the end of the line and
     "/" "*" ... "*" "/"; characters outside the languages are errors (reported, then
-    skipped). The last token is always End. */
-std::vector<Token> tokenize(const char* text, ErrorList& errors);
+    skipped). The last token is always End. `text` holds `length` characters, NUL
+    bytes included, and a NUL after them (the scan looks one or two ahead). */
+std::vector<Token> tokenize(const char* text, size_t length, ErrorList& errors);
 
 /// How a token reads in an error message: 'spare0', '}', end of script.
 std::string describe(const Token& token);

@@ -4,7 +4,8 @@
 // A script is a sequence of statements, in any order:
 //
 //   const0 = (r, g, b, a);              constant colour 0 (const1 likewise)
-//   { ... }                             one general combiner stage, at most 8:
+//   { ... }                             one general combiner stage, at most 8 (or the driver's
+//                                       GL_MAX_GENERAL_COMBINERS_NV):
 //       const0 = (r, g, b, a);          this stage's own constant
 //       rgb   { ops }                   the RGB portion
 //       alpha { ops }                   the alpha portion
@@ -28,6 +29,7 @@
 
 #include "programs/nvparse/kit/VeskNvparseLexer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Vesk {
@@ -152,6 +154,7 @@ struct Constant
 
 struct Stage
 {
+    int line = 0; ///< of its opening brace
     Constant constant[2];
     Portion rgb{GL_RGB};
     Portion alpha{GL_ALPHA};
@@ -253,6 +256,7 @@ private:
         if (script.stages.size() == MaxGeneralCombiners)
             mErrors.add(line, "too many general combiners (at most " + std::to_string(MaxGeneralCombiners) + ")");
         script.stages.emplace_back();
+        script.stages.back().line = line;
         size_t index = script.stages.size() - 1;
         statements(true, [this, index] { stageItem(script.stages[index]); });
         mIn.expect('}', "to close the general combiner");
@@ -672,6 +676,21 @@ void emit(const Script& s, const CallTable& gl)
         gl.finalCombinerInputNV(GL_VARIABLE_A_NV + v, s.final[v].reg, s.final[v].mapping, s.final[v].usage);
 }
 
+/// Reports the first stage beyond the ones the driver has; true when there is none.
+bool withinDriverStages(const Script& s, ErrorList& errors, const CallTable& calls)
+{
+    // GL_NV_register_combiners promises at least two general stages, and names eight at
+    // most; a driver that does not answer is taken to have all eight.
+    GLint driverStages = 0;
+    calls.getIntegerv(GL_MAX_GENERAL_COMBINERS_NV, &driverStages);
+    const size_t limit = driverStages > 0 ? std::min(size_t(driverStages), MaxGeneralCombiners) : MaxGeneralCombiners;
+    if (s.stages.size() <= limit)
+        return true;
+    errors.add(s.stages[limit].line,
+               "too many general combiners for the driver (it has " + std::to_string(limit) + ")");
+    return false;
+}
+
 void defaultFinalCombiner(Script& s)
 {
     // out.rgb = spare0, out.a = spare0.a
@@ -704,7 +723,9 @@ void parseRegisterCombiners(TokenStream& in, ErrorList& errors, const CallTable&
             {!calls.finalCombinerInputNV, "glFinalCombinerInputNV"},
             {globalConstants && !calls.combinerParameterfvNV, "glCombinerParameterfvNV"},
             {stageConstants && !calls.combinerStageParameterfvNV, "glCombinerStageParameterfvNV"},
-        }))
+            {!calls.getIntegerv, "glGetIntegerv"},
+        }) &&
+        withinDriverStages(s, errors, calls))
         emit(s, calls);
 }
 

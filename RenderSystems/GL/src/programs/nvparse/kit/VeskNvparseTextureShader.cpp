@@ -340,6 +340,17 @@ void parseTextureShader(TokenStream& in, ErrorList& errors, const CallTable& cal
         scale = scale || st.op->args == Args::OffsetScale;
         eye = eye || st.op->args == Args::DotEye;
     }
+    // GL_NV_texture_shader2: the 3D lookups (a 3D texture, or one at the end of a
+    // three-unit dot product) are not in the first extension.
+    bool missing3D = false;
+    for (const Stage& st : parser.stages)
+        if (!calls.textureShader2 && (st.op->op == GL_TEXTURE_3D || st.op->op == GL_DOT_PRODUCT_TEXTURE_3D_NV))
+        {
+            errors.add(st.line, st.op->name + " needs GL_NV_texture_shader2, which the driver does not offer");
+            missing3D = true;
+        }
+    if (missing3D)
+        return;
     if (checkEntryPoints(errors, {
             {!calls.activeTextureARB, "glActiveTextureARB"},
             {!calls.texEnvi, "glTexEnvi"},
