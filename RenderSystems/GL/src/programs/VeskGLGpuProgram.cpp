@@ -4,6 +4,7 @@
 #include "VeskException.h"
 #include "core/VeskGLCompilerHints.h"
 #include "core/VeskGLErrors.h"
+#include "core/VeskGLRenderSystem.h"
 #include "VeskLogManager.h"
 #include "VeskStringConverter.h"
 
@@ -13,9 +14,14 @@ namespace Vesk {
 
 GLGpuProgram::GLGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group,
                            bool isManual, ManualResourceLoader* loader)
-    : GpuProgram(creator, name, handle, group, isManual, loader), mProgramID(0), mGLTarget(0),
-      mState(GLGpuProgramManager::stateCacheOf(creator))
+    : GpuProgram(creator, name, handle, group, isManual, loader), mProgramID(0), mGLTarget(0), mState(0),
+      mRenderSystem(0)
 {
+    if (const GLGpuProgramManager* manager = GLGpuProgramManager::glManagerOf(creator))
+    {
+        mState = manager->getStateCache();
+        mRenderSystem = manager->getRenderSystem();
+    }
     if (createParamDictionary("GLGpuProgram"))
         setupBaseParamDictionary();
 }
@@ -24,6 +30,20 @@ GLGpuProgram::~GLGpuProgram()
 {
     // Here, not in the base: the most derived unloadImpl must still exist when it runs.
     unload();
+}
+
+void GLGpuProgram::unload()
+{
+    // Whether loaded or not: a bound program's stage would reach it at the next bind or frame.
+    if (mRenderSystem)
+        mRenderSystem->_programUnloading(this);
+    GpuProgram::unload();
+}
+
+void GLGpuProgram::_setRenderSystem(GLRenderSystem* renderSystem)
+{
+    mRenderSystem = renderSystem;
+    mState = renderSystem ? &renderSystem->_getStateCache() : 0;
 }
 
 // Out of line: the ARB override ends in it when the stage changes hands between kinds.
