@@ -276,8 +276,31 @@ void GLArbGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
         GLGpuProgram::bindProgramReplacing(previous);
 }
 
+void GLArbGpuProgram::checkRegisterLimit(const GpuLogicalBufferStruct& floatStruct) const
+{
+    // A limit of the target, the same for every program of it.
+    GLint driverLimit = 0;
+    glGetProgramivARB(getGLShaderType(getType()), GL_MAX_PROGRAM_LOCAL_PARAMETERS_ARB, &driverLimit);
+    const size_t limit = driverLimit > 0 ? static_cast<size_t>(driverLimit) : 0;
+    for (const auto& kv : floatStruct.map)
+    {
+        const size_t first = kv.first;
+        const size_t registers = (kv.second.currentSize + 3) / 4;
+        // Written so that no sum can wrap: the index may be anything up to the host's largest.
+        if (registers == 0 || (first < limit && registers <= limit - first))
+            continue;
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Cannot send the constant at register " + StringConverter::toString(first) +
+                        (registers > 1 ? " (" + StringConverter::toString(registers) + " registers)" : String()) +
+                        " to GL program " + mName + ": the driver has " + StringConverter::toString(limit) +
+                        " local parameters",
+                    "GLArbGpuProgram::bindProgramParameters");
+    }
+}
+
 void GLArbGpuProgram::buildUploadPlan(const GpuLogicalBufferStruct& floatStruct)
 {
+    checkRegisterLimit(floatStruct);
     mUploadPlan.clear();
     for (const auto& kv : floatStruct.map)
     {
@@ -394,6 +417,10 @@ void GLArbGpuProgram::bindProgramPassIterationParameters(const GpuProgramParamet
 {
     if (!params->hasPassIterationNumber())
         return;
+    // The register is the map's: a map without a plan has not been checked against the driver's registers.
+    const GpuLogicalBufferStruct* floatStruct = params->getFloatLogicalBufferStruct().get();
+    if (floatStruct && (floatStruct != mPlanStruct || floatStruct->version != mPlanVersion))
+        buildUploadPlan(*floatStruct);
     const size_t physicalIndex = params->getPassIterationNumberIndex();
     const size_t logicalIndex = params->getFloatLogicalIndexForPhysicalIndex(physicalIndex);
     // Set by name only: no register to send it to.

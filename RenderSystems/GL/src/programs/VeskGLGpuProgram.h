@@ -126,6 +126,11 @@ private:
     };
     /// Deletes the program name and tells the record, so that no target keeps it as bound.
     void deleteProgramName();
+    /** Raises unless every register the map reaches is one of the driver's local
+        parameters: beyond them GL refuses the call, and a register number past 32 bits
+        would wrap onto a lower register. Part of building the plan, so no upload checks. */
+    void checkRegisterLimit(const GpuLogicalBufferStruct& floatStruct) const;
+    /// Raises (with the plan as it was) for a map that reaches beyond the driver's registers.
     void buildUploadPlan(const GpuLogicalBufferStruct& floatStruct);
     void uploadRun(GLenum target, const RegisterRun& run, const FloatConstantList& floats) const;
     /// Every upload but one run of whole registers with a current plan.
