@@ -1200,3 +1200,25 @@ TEST_F(ArbPrograms, ConstantsBeyondTheDriversLocalParametersAreRefused)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
 }
+
+TEST_F(ArbPrograms, AProgramForATargetTheDriverLacksIsUnsupportedAndLeavesNoError)
+{
+    ASSERT_FALSE(GLEW_NV_gpu_program4) << "this driver has the NV geometry target";
+    GpuProgramPtr gp = fromText("nowhere", kConstantColourVP, GPT_GEOMETRY_PROGRAM, "arbvp1");
+    ASSERT_EQ(arb(gp)->getGLTarget(), static_cast<GLenum>(GL_GEOMETRY_PROGRAM_NV));
+    try
+    {
+        gp->load();
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const RenderingAPIException& ex)
+    {
+        EXPECT_EQ(ex.getSource(), "nowhere");
+        EXPECT_EQ(ex.getDescription(), "Cannot load GL program nowhere: the driver has no target for geometry_programs "
+                                       "(invalid enumerant)");
+    }
+    EXPECT_FALSE(gp->isLoaded());
+    EXPECT_FALSE(gp->isSupported());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(arb(gp)->_checkStateRecord());
+}

@@ -231,7 +231,21 @@ void GLArbGpuProgram::loadFromSource()
     glProgramStringARB(mGLTarget, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(mSource.length()),
                        mSource.c_str());
 
-    if (takeGLErrors().contains(GL_INVALID_OPERATION))
+    const GLErrorList errors = takeGLErrors();
+    if (errors.any() && !errors.contains(GL_INVALID_OPERATION))
+    {
+        // Not an error in the source. GL_INVALID_ENUM from the bind and the string is a
+        // target the driver does not know (the NV geometry one, most likely). Nothing was
+        // loaded, and the record's binding goes back to none, which is what GL has there.
+        mState->bindArbProgram(mTargetSlot, mGLTarget, 0);
+        discardGLErrors();
+        const String why = errors.contains(GL_INVALID_ENUM)
+                               ? "the driver has no target for " + gpuProgramTypeToString(mType) + "s (" +
+                                     errors.describe() + ")"
+                               : errors.describe();
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "Cannot load GL program " + mName + ": " + why, mName);
+    }
+    if (errors.contains(GL_INVALID_OPERATION))
     {
         GLint errPos = -1;
         glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errPos);
