@@ -40,7 +40,8 @@ struct GLUniformUpload
     {
         FLOATS,    // glUniform{1,2,3,4}fv
         MATRICES,  // glUniformMatrix*fv, transposed: matrices are kept row by row
-        INTS       // glUniform{1,2,3,4}iv, samplers
+        INTS,      // glUniform{1,2,3,4}iv
+        SAMPLERS   // glUniform1iv, each value a texture unit the driver has
     };
     const GpuConstantDefinition* definition;
     size_t physicalIndex;
@@ -62,7 +63,7 @@ struct GLUniformUpload
     uint8 pieces;
     /// Whether the record holds what GL has: an upload of the same values is then left out.
     bool recorded;
-    bool isInt() const { return shape == INTS; }
+    bool isInt() const { return shape >= INTS; }
 };
 typedef std::vector<GLUniformUpload> GLUniformUploadList;
 
@@ -211,10 +212,18 @@ private:
                 (*u.entry.floats)(u.location, u.count, floats + u.physicalIndex);
             else if (u.shape == U::MATRICES)
                 (*u.entry.matrices)(u.location, u.count, GL_TRUE, floats + u.physicalIndex);
-            else
+            else if (u.shape == U::INTS)
                 (*u.entry.ints)(u.location, u.count, ints + u.physicalIndex);
+            else
+                sendSamplers(u, ints + u.physicalIndex);
         }
     }
+    /** Sends the texture units of a sampler (or sampler array), or raises naming the sampler
+        when one is not a unit the driver has: GL would refuse the call and keep the old
+        units. Out of line: samplers are sent only when their units change. */
+    void sendSamplers(GLUniformUpload& upload, const GLint* units);
+    /// The name of an upload's uniform and of the program whose parameters feed it.
+    void describeUniform(const GLUniformUpload& upload, String& uniform, String& program) const;
 
     /// sendUniforms<true>, out of line: parameters shorter than the uploads are rare.
     void sendShortParameters(GLUniformUploadList& uploads, uint16 mask, const FloatConstantList& floats,
@@ -241,6 +250,8 @@ private:
     GLSLGpuProgram* mGeometryProgram;
     GLSLGpuProgram* mFragmentProgram;
     bool mUniformReferencesBuilt;
+    /// The texture units a sampler may name (0 to one less), read with the uniforms.
+    GLint mSamplerUnits;
     GLhandleARB mGLHandle;
     GLint mLinked;
     bool mLinkFailed;
