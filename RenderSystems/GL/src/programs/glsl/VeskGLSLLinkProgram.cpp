@@ -188,23 +188,43 @@ void GLSLLinkProgram::sendShortParameters(GLUniformUploadList& uploads, uint16 m
     sendUniforms<true>(uploads, mask, floats, ints);
 }
 
-VESK_GL_RARE void GLSLLinkProgram::sendSamplers(GLUniformUpload& upload, const GLint* units)
+namespace {
+
+void GLAPIENTRY sendSamplerUnits(GLint location, GLsizei count, const GLint* units)
 {
-    for (GLsizei k = 0; k < upload.count; ++k)
+    GLSLLinkProgramManager* manager = GLSLLinkProgramManager::getSingletonPtr();
+    if (GLSLLinkProgram* link = manager ? manager->getCurrentLinkProgram() : 0)
+        link->_sendSamplerUnits(location, count, units);
+    else
+        glUniform1ivARB(location, count, units);
+}
+
+}
+
+PFNGLUNIFORM1IVARBPROC GLSLLinkProgram::msSamplerUniform = &sendSamplerUnits;
+
+VESK_GL_RARE void GLSLLinkProgram::_sendSamplerUnits(GLint location, GLsizei count, const GLint* units)
+{
+    for (GLsizei k = 0; k < count; ++k)
     {
         if (units[k] >= 0 && units[k] < mSamplerUnits)
             continue;
-        // The record took the refused units: the next upload sends whatever it is given.
-        upload.recorded = false;
         String uniform, program;
-        describeUniform(upload, uniform, program);
+        for (StageUploads& stage : mStageUploads)
+            for (GLUniformUpload& u : stage.uploads)
+                if (u.location == location && u.isInt())
+                {
+                    // The record took the refused units: the next upload sends whatever it is given.
+                    u.recorded = false;
+                    describeUniform(u, uniform, program);
+                }
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                     "Cannot set the sampler " + uniform + " of GLSL program " + program + " to texture unit " +
                         StringConverter::toString(units[k]) + ": the driver has " +
                         StringConverter::toString(mSamplerUnits) + " texture units for shaders",
                     "GLSLLinkProgram::updateUniforms");
     }
-    (*upload.entry.ints)(upload.location, upload.count, units);
+    glUniform1ivARB(location, count, units);
 }
 
 void GLSLLinkProgram::describeUniform(const GLUniformUpload& upload, String& uniform, String& program) const
@@ -249,7 +269,7 @@ void GLSLLinkProgram::buildGLUniformReferences()
     {
         if (static_cast<unsigned>(ref.sourceType) > 2 || !makeGLUniformUpload(ref, nonSquareMatrices, upload))
             continue;
-        if (upload.shape == GLUniformUpload::SAMPLERS && !mSamplerUnits)
+        if (upload.entry.ints == &msSamplerUniform && !mSamplerUnits)
         {
             // Requires GL 2.0 or GL_ARB_vertex_shader for the units of all stages together;
             // with fragment shaders alone, the fragment stage's are all there are.
@@ -336,7 +356,6 @@ bool makeGLUniformUpload(const GLUniformReference& ref, bool nonSquareMatrices, 
     PFNGLUNIFORM4FVARBPROC* floats = 0;
     PFNGLUNIFORMMATRIX4FVARBPROC* matrices = 0;
     PFNGLUNIFORM4IVARBPROC* ints = 0;
-    bool samplers = false;
     switch (def.constType)
     {
     case GCT_FLOAT1: floats = &glUniform1fvARB; break;
@@ -353,13 +372,13 @@ bool makeGLUniformUpload(const GLUniformReference& ref, bool nonSquareMatrices, 
     case GCT_MATRIX_3X4: matrices = nonSquareMatrices ? &glUniformMatrix3x4fv : 0; break;
     case GCT_MATRIX_4X2: matrices = nonSquareMatrices ? &glUniformMatrix4x2fv : 0; break;
     case GCT_MATRIX_4X3: matrices = nonSquareMatrices ? &glUniformMatrix4x3fv : 0; break;
-    // A sampler array takes one unit per element.
+    // A sampler array takes one unit per element; the units are checked before they go.
     case GCT_SAMPLER1D:
     case GCT_SAMPLER2D:
     case GCT_SAMPLER3D:
     case GCT_SAMPLERCUBE:
     case GCT_SAMPLER1DSHADOW:
-    case GCT_SAMPLER2DSHADOW: samplers = true; // fall through
+    case GCT_SAMPLER2DSHADOW: ints = &GLSLLinkProgram::msSamplerUniform; break;
     case GCT_INT1: ints = &glUniform1ivARB; break;
     case GCT_INT2: ints = &glUniform2ivARB; break;
     case GCT_INT3: ints = &glUniform3ivARB; break;
@@ -378,7 +397,7 @@ bool makeGLUniformUpload(const GLUniformReference& ref, bool nonSquareMatrices, 
     }
     else if (ints)
     {
-        upload.shape = samplers ? U::SAMPLERS : U::INTS;
+        upload.shape = U::INTS;
         upload.entry.ints = ints;
     }
     else

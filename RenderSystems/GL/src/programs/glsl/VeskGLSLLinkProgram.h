@@ -40,8 +40,7 @@ struct GLUniformUpload
     {
         FLOATS,    // glUniform{1,2,3,4}fv
         MATRICES,  // glUniformMatrix*fv, transposed: matrices are kept row by row
-        INTS,      // glUniform{1,2,3,4}iv
-        SAMPLERS   // glUniform1iv, each value a texture unit the driver has
+        INTS       // glUniform{1,2,3,4}iv, samplers
     };
     const GpuConstantDefinition* definition;
     size_t physicalIndex;
@@ -63,7 +62,7 @@ struct GLUniformUpload
     uint8 pieces;
     /// Whether the record holds what GL has: an upload of the same values is then left out.
     bool recorded;
-    bool isInt() const { return shape >= INTS; }
+    bool isInt() const { return shape == INTS; }
 };
 typedef std::vector<GLUniformUpload> GLUniformUploadList;
 
@@ -156,6 +155,17 @@ public:
         program links again at its next activation. */
     void setTransformFeedbackVaryings(const StringVector& varyings, GLenum bufferMode);
     const StringVector& getTransformFeedbackVaryings() const { return mTransformFeedbackVaryings; }
+    /// The name of an upload's uniform and of the program whose parameters feed it.
+    void describeUniform(const GLUniformUpload& upload, String& uniform, String& program) const;
+    /** Sends the texture units of a sampler (or sampler array) at a location, or raises
+        naming the sampler when one is not a unit the driver has: GL would refuse the call
+        and keep the old units. Reached through msSamplerUniform. */
+    void _sendSamplerUnits(GLint location, GLsizei count, const GLint* units);
+    /** What sampler uploads call in place of glUniform1iv. GL sets the uniforms of the
+        program in use, which is the link-program manager's current one: that one is told,
+        and checks the units. Through the entry point, so that the loop of every upload is
+        the same with samplers as without. */
+    static PFNGLUNIFORM1IVARBPROC msSamplerUniform;
 
     GLhandleARB getGLHandle() const { return mGLHandle; }
     bool isLinked() const { return mLinked != 0; }
@@ -212,18 +222,10 @@ private:
                 (*u.entry.floats)(u.location, u.count, floats + u.physicalIndex);
             else if (u.shape == U::MATRICES)
                 (*u.entry.matrices)(u.location, u.count, GL_TRUE, floats + u.physicalIndex);
-            else if (u.shape == U::INTS)
-                (*u.entry.ints)(u.location, u.count, ints + u.physicalIndex);
             else
-                sendSamplers(u, ints + u.physicalIndex);
+                (*u.entry.ints)(u.location, u.count, ints + u.physicalIndex);
         }
     }
-    /** Sends the texture units of a sampler (or sampler array), or raises naming the sampler
-        when one is not a unit the driver has: GL would refuse the call and keep the old
-        units. Out of line: samplers are sent only when their units change. */
-    void sendSamplers(GLUniformUpload& upload, const GLint* units);
-    /// The name of an upload's uniform and of the program whose parameters feed it.
-    void describeUniform(const GLUniformUpload& upload, String& uniform, String& program) const;
 
     /// sendUniforms<true>, out of line: parameters shorter than the uploads are rare.
     void sendShortParameters(GLUniformUploadList& uploads, uint16 mask, const FloatConstantList& floats,
