@@ -827,6 +827,7 @@ struct GeometryDriver
     PFNGLBINDPROGRAMARBPROC bind = 0;
     PFNGLPROGRAMSTRINGARBPROC string = 0;
     PFNGLPROGRAMLOCALPARAMETER4FVARBPROC local = 0;
+    PFNGLGETPROGRAMIVARBPROC programiv = 0;
 };
 GeometryDriver gGeometry;
 
@@ -842,6 +843,14 @@ void GLAPIENTRY geometryString(GLenum target, GLenum format, GLsizei len, const 
     if (target != GL_GEOMETRY_PROGRAM_NV)
         return gGeometry.string(target, format, len, s);
     gGeometry.calls.push_back("string " + String(static_cast<const char*>(s), static_cast<size_t>(len)));
+}
+
+void GLAPIENTRY geometryProgramiv(GLenum target, GLenum pname, GLint* value)
+{
+    if (target != GL_GEOMETRY_PROGRAM_NV)
+        return gGeometry.programiv(target, pname, value);
+    // The limits GL_NV_gpu_program4 promises at the least; every program is within them.
+    *value = pname == GL_MAX_PROGRAM_LOCAL_PARAMETERS_ARB ? 1024 : pname == GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB ? 1 : 0;
 }
 
 void GLAPIENTRY geometryLocal(GLenum target, GLuint index, const GLfloat* v)
@@ -877,9 +886,11 @@ TEST_F(ArbPrograms, NVProfilesAndTheGeometryTargetThroughTheSeam)
     gGeometry.bind = __glewBindProgramARB;
     gGeometry.string = __glewProgramStringARB;
     gGeometry.local = __glewProgramLocalParameter4fvARB;
+    gGeometry.programiv = __glewGetProgramivARB;
     seam.set(__glewBindProgramARB, geometryBind);
     seam.set(__glewProgramStringARB, geometryString);
     seam.set(__glewProgramLocalParameter4fvARB, geometryLocal);
+    seam.set(__glewGetProgramivARB, geometryProgramiv);
 
     const String source = "!!NVgp4.0\nPRIMITIVE_IN TRIANGLES;\nEND\n";
     GpuProgramPtr gp = fromText("gp", source, GPT_GEOMETRY_PROGRAM, "nvgp4");
@@ -1115,4 +1126,104 @@ TEST_F(ArbPrograms, AMapMadeWhereADeletedOneLivedGetsItsOwnPlan)
     EXPECT_EQ(local(t, 0), (std::vector<float>{-1, -1, -1, -1})) << "sent by the first map's plan";
     e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
     second.reset();
+}
+
+TEST_F(ArbPrograms, ConstantsBeyondTheDriversLocalParametersAreRefused)
+{
+    const GLenum t = GL_VERTEX_PROGRAM_ARB;
+    GLint driverLimit = 0;
+    glGetProgramivARB(t, GL_MAX_PROGRAM_LOCAL_PARAMETERS_ARB, &driverLimit);
+    ASSERT_GT(driverLimit, 8);
+    const size_t limit = static_cast<size_t>(driverLimit);
+    enum Kind { VECTOR, MATRIX, PASS_ITERATION };
+    const struct
+    {
+        const char* what;
+        size_t index;
+        Kind kind;
+        size_t registers;
+    } rows[] = {
+        {"the first register beyond", limit, VECTOR, 1},
+        {"a matrix whose last rows lie beyond", limit - 2, MATRIX, 4},
+        {"far beyond", size_t(1) << 30, VECTOR, 1},
+        {"one a 32-bit register number wraps onto register 1", (size_t(1) << 32) + 1, VECTOR, 1},
+        {"a pass-iteration constant that wraps onto register 1", (size_t(1) << 32) + 1, PASS_ITERATION, 1},
+        {"the largest the parameters take", size_t(0x3fffffffffffffff), VECTOR, 1},
+    };
+    int made = 0;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        // A program of its own: the sets of one program share its register map.
+        const String name = "limits" + std::to_string(++made);
+        GpuProgramPtr vp = fromText(name, kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+        vp->load();
+        GpuProgramParametersSharedPtr params = vp->createParameters();
+        params->setConstant(1, Vector4(1, 2, 3, 4));
+        if (r.kind == VECTOR)
+            params->setConstant(r.index, Vector4(9, 9, 9, 9));
+        else if (r.kind == MATRIX)
+            params->setConstant(r.index, Matrix4::IDENTITY);
+        else
+        {
+            params->setAutoConstant(r.index, GpuProgramParameters::ACT_PASS_ITERATION_NUMBER);
+            params->setPassIterationNumber(7);
+        }
+        e.rs->bindGpuProgram(vp.get());
+        glProgramLocalParameter4fARB(t, 1, -1, -1, -1, -1);
+        const String expected = "Cannot send the constant at register " + std::to_string(r.index) +
+                                (r.registers > 1 ? " (" + std::to_string(r.registers) + " registers)" : "") +
+                                " to GL program " + name + ": the driver has " + std::to_string(limit) +
+                                " local parameters";
+        try
+        {
+            e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, params, GPV_ALL);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const InvalidParametersException& ex)
+        {
+            EXPECT_EQ(ex.getDescription(), expected);
+        }
+        // The pass-iteration constant of a refused set is refused too.
+        if (r.kind == PASS_ITERATION)
+        {
+            EXPECT_THROW(e.rs->bindGpuProgramPassIterationParameters(GPT_VERTEX_PROGRAM), InvalidParametersException);
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(local(t, 1), (std::vector<float>{-1, -1, -1, -1})) << "nothing of a refused set is sent";
+        e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+    }
+
+    // The last register the driver has takes its constant.
+    GpuProgramPtr vp = fromText("last", kConstantColourVP, GPT_VERTEX_PROGRAM, "arbvp1");
+    vp->load();
+    GpuProgramParametersSharedPtr params = vp->createParameters();
+    params->setConstant(limit - 1, Vector4(5, 6, 7, 8));
+    e.rs->bindGpuProgram(vp.get());
+    e.rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, params, GPV_ALL);
+    EXPECT_EQ(local(t, static_cast<GLuint>(limit - 1)), (std::vector<float>{5, 6, 7, 8}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    e.rs->unbindGpuProgram(GPT_VERTEX_PROGRAM);
+}
+
+TEST_F(ArbPrograms, AProgramForATargetTheDriverLacksIsUnsupportedAndLeavesNoError)
+{
+    ASSERT_FALSE(GLEW_NV_gpu_program4) << "this driver has the NV geometry target";
+    GpuProgramPtr gp = fromText("nowhere", kConstantColourVP, GPT_GEOMETRY_PROGRAM, "arbvp1");
+    ASSERT_EQ(arb(gp)->getGLTarget(), static_cast<GLenum>(GL_GEOMETRY_PROGRAM_NV));
+    try
+    {
+        gp->load();
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const RenderingAPIException& ex)
+    {
+        EXPECT_EQ(ex.getSource(), "nowhere");
+        EXPECT_EQ(ex.getDescription(), "Cannot load GL program nowhere: the driver has no target for geometry_programs "
+                                       "(invalid enumerant)");
+    }
+    EXPECT_FALSE(gp->isLoaded());
+    EXPECT_FALSE(gp->isSupported());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(arb(gp)->_checkStateRecord());
 }

@@ -579,6 +579,62 @@ TEST_F(FBORenderTextures, AnIncompleteFrameBufferIsRefusedByItsStatusAndLeavesNo
 }
 
 namespace {
+// A driver whose render buffers are smaller than its textures: storage wider than
+// kRenderBufferLimit is asked of the real driver at a width it refuses as well.
+const GLsizei kRenderBufferLimit = 16;
+PFNGLRENDERBUFFERSTORAGEEXTPROC gRealStorage = 0;
+void GLAPIENTRY narrowStorage(GLenum target, GLenum format, GLsizei w, GLsizei h)
+{
+    gRealStorage(target, format, w > kRenderBufferLimit ? -1 : w, h);
+}
+}
+
+TEST_F(FBORenderTextures, ARenderTextureRefusedForItsSizeLeavesNoGLErrorAndNothingMade)
+{
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    const struct
+    {
+        const char* what;
+        uint width;
+        bool narrowRenderBuffers;
+        const char* text;
+    } cases[] = {
+        {"wider than the driver's textures", static_cast<uint>(maxTexture) + 1, false,
+         "Zero sized texture surface on texture refused face 0 mipmap 0. Probably, the GL driver refused to create "
+         "the texture."},
+        {"wider than the driver's render buffers", 32, true,
+         "Framebuffer incomplete or other FBO status error: GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT"},
+    };
+    const size_t targets = e.rs->getRenderTargets().size();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DriverSeam seam;
+        if (c.narrowRenderBuffers)
+        {
+            gRealStorage = __glewRenderbufferStorageEXT;
+            seam.set(__glewRenderbufferStorageEXT, &narrowStorage);
+        }
+        try
+        {
+            renderTarget("refused", c.width, 4);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const Exception& ex)
+        {
+            EXPECT_EQ(ex.getDescription(), c.text);
+        }
+        seam.restore();
+        EXPECT_EQ(glGetError(), kNoError);
+        EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING_EXT), 0);
+        EXPECT_EQ(manager->getRenderBufferCount(), 0u) << "no render buffer kept";
+        EXPECT_EQ(e.rs->getRenderTargets().size(), targets) << "no render texture kept";
+        EXPECT_FALSE(TextureManager::getSingleton().resourceExists("refused"));
+    }
+}
+
+namespace {
 int gGenFramebuffers = 0;
 PFNGLGENFRAMEBUFFERSEXTPROC gRealGenFramebuffers = 0;
 void GLAPIENTRY countingGenFramebuffers(GLsizei n, GLuint* names)

@@ -208,7 +208,7 @@ protected:
         std::unique_ptr<GLGpuNvparseProgram> p(static_cast<GLGpuNvparseProgram*>(
             createGLGpuNvparseProgram(0, name, 1, "General", false, 0, GPT_FRAGMENT_PROGRAM, "fp20")));
         // Made outside the program manager: it binds through the render system's record.
-        p->_setStateCache(&static_cast<GLRenderSystem*>(sEngine->rs)->_getStateCache());
+        p->_setRenderSystem(static_cast<GLRenderSystem*>(sEngine->rs));
         p->setSource(source);
         return p;
     }
@@ -471,4 +471,38 @@ TEST_F(NvparseProgramOnMesa, TheFactoryServesFp20WhenTheCapabilitiesOfferIt)
     manager.remove(name);
     EXPECT_FALSE(glIsList(list)) << "removing the program deletes its list";
     manager.unregisterProgramFactory("fp20");
+}
+
+TEST_F(NvparseProgramOnMesa, AProgramThatGoesWhileBoundLeavesTheFragmentStage)
+{
+    RenderSystem* rs = sEngine->rs;
+    GLRenderSystem* glrs = static_cast<GLRenderSystem*>(rs);
+    GLStateCache& record = glrs->_getStateCache();
+    const struct
+    {
+        const char* how;
+        std::function<void(std::unique_ptr<GLGpuNvparseProgram>&)> go;
+    } ways[] = {
+        {"unloaded", [](std::unique_ptr<GLGpuNvparseProgram>& p) { p->unload(); }},
+        {"destroyed", [](std::unique_ptr<GLGpuNvparseProgram>& p) { p.reset(); }},
+    };
+    for (const auto& w : ways)
+    {
+        SCOPED_TRACE(w.how);
+        std::unique_ptr<GLGpuNvparseProgram> p = make("going", kCombiners);
+        p->load();
+        rs->bindGpuProgram(p.get());
+        rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, p->createParameters(), GPV_ALL);
+        ASSERT_TRUE(rs->isGpuProgramBound(GPT_FRAGMENT_PROGRAM));
+
+        w.go(p);
+        EXPECT_EQ(glrs->_getBoundProgram(GPT_FRAGMENT_PROGRAM), nullptr);
+        EXPECT_FALSE(rs->isGpuProgramBound(GPT_FRAGMENT_PROGRAM));
+        EXPECT_EQ(rs->getActiveGpuProgramParameters(GPT_FRAGMENT_PROGRAM), nullptr);
+        // Mesa cannot say whether the combiners are on; the record has them off, so taking them off sends nothing.
+        const unsigned long sent = record.callsSent();
+        record.setNVCombinersEnabled(false);
+        EXPECT_EQ(record.callsSent(), sent);
+        rs->_endFrame();
+    }
 }

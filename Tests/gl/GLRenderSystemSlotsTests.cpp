@@ -7,8 +7,12 @@
 #include "VeskCamera.h"
 #include "VeskException.h"
 #include "core/VeskGLRenderSystem.h"
+#include "programs/VeskGLGpuProgram.h"
 #include "textures/VeskGLTexture.h"
+#include "VeskGpuProgramManager.h"
+#include "VeskHighLevelGpuProgramManager.h"
 #include "VeskRenderWindow.h"
+#include "VeskResourceGroupManager.h"
 #include "VeskTextureManager.h"
 #include "VeskViewport.h"
 
@@ -62,6 +66,16 @@ GLuint bound2D(size_t unit)
 }
 
 GLuint nameOf(const TexturePtr& t) { return static_cast<GLTexture*>(t.get())->getGLTextureName(); }
+
+GLint arbBinding(GLenum target)
+{
+    GLint id = 0;
+    glGetProgramivARB(target, GL_PROGRAM_BINDING_ARB, &id);
+    return id;
+}
+
+/// Whether GL has an ARB program of the target enabled or bound.
+bool arbInGL(GLenum target) { return glIsEnabled(target) || arbBinding(target) != 0; }
 
 }
 
@@ -204,4 +218,88 @@ TEST(SlotsWithCustomCapabilities, VertexTexturesNeedTheCapability)
     }
     rs->shutdown();
     rs->useCustomRenderSystemCapabilities(0);
+}
+
+TEST_F(Slots, AProgramThatGoesWhileBoundLeavesItsStage)
+{
+    const String group = ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME;
+    auto assembly = [group](const char* source, GpuProgramType stage, const char* syntax) {
+        return [=](const String& name) {
+            return GpuProgramManager::getSingleton().createProgramFromString(name, group, source, stage, syntax);
+        };
+    };
+    auto glsl = [group](const char* source, GpuProgramType stage) {
+        return [=](const String& name) -> GpuProgramPtr {
+            HighLevelGpuProgramPtr p =
+                HighLevelGpuProgramManager::getSingleton().createProgram(name, group, "glsl", stage);
+            p->setSource(source);
+            return p;
+        };
+    };
+    const struct
+    {
+        const char* kind;
+        GpuProgramType stage;
+        std::function<GpuProgramPtr(const String&)> make;
+        // Whether GL has a program of the kind on for the stage.
+        std::function<bool()> inGL;
+    } kinds[] = {
+        {"ARB vertex", GPT_VERTEX_PROGRAM,
+         assembly("!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n", GPT_VERTEX_PROGRAM, "arbvp1"),
+         [] { return arbInGL(GL_VERTEX_PROGRAM_ARB); }},
+        {"ARB fragment", GPT_FRAGMENT_PROGRAM,
+         assembly("!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n", GPT_FRAGMENT_PROGRAM, "arbfp1"),
+         [] { return arbInGL(GL_FRAGMENT_PROGRAM_ARB); }},
+        {"PS 1.4 as an ATI fragment shader", GPT_FRAGMENT_PROGRAM,
+         assembly("ps.1.4\nmov r0, v0\n", GPT_FRAGMENT_PROGRAM, "ps_1_4"),
+         [] { return glIsEnabled(GL_FRAGMENT_SHADER_ATI) != GL_FALSE; }},
+        {"GLSL vertex shader", GPT_VERTEX_PROGRAM, glsl("void main() { gl_Position = gl_Vertex; }\n", GPT_VERTEX_PROGRAM),
+         [] { return integer(GL_CURRENT_PROGRAM) != 0; }},
+        // The geometry stage outlives the frame's end: its next bind reaches what was bound.
+        {"geometry program no class serves", GPT_GEOMETRY_PROGRAM,
+         assembly("", GPT_GEOMETRY_PROGRAM, "no_such_syntax"), [] { return false; }},
+    };
+    const struct
+    {
+        const char* how;
+        std::function<void(GpuProgramPtr&)> go;
+    } ways[] = {
+        {"unloaded", [](GpuProgramPtr& p) { p->unload(); }},
+        {"destroyed",
+         [](GpuProgramPtr& p) {
+             p->getCreator()->remove(p);
+             p.reset();
+         }},
+    };
+    int made = 0;
+    for (const auto& k : kinds)
+        for (const auto& w : ways)
+        {
+            SCOPED_TRACE(String(k.kind) + ", " + w.how);
+            GpuProgramPtr p = k.make("going" + std::to_string(++made));
+            p->load();
+            rs->bindGpuProgram(p->_getBindingDelegate());
+            rs->bindGpuProgramParameters(k.stage, p->createParameters(), GPV_ALL);
+            ASSERT_TRUE(rs->isGpuProgramBound(k.stage));
+            EXPECT_TRUE(k.inGL() || k.stage == GPT_GEOMETRY_PROGRAM);
+
+            w.go(p);
+            EXPECT_EQ(glrs()->_getBoundProgram(k.stage), nullptr);
+            EXPECT_FALSE(rs->isGpuProgramBound(k.stage));
+            EXPECT_EQ(rs->getActiveGpuProgramParameters(k.stage), nullptr);
+            EXPECT_FALSE(k.inGL());
+            EXPECT_NO_THROW(glrs()->_getStateCache().checkProgramState());
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+            // Neither the frame's end nor the next program of the stage finds the one that went.
+            rs->_endFrame();
+            GpuProgramPtr next = k.make("next" + std::to_string(made));
+            next->load();
+            rs->bindGpuProgram(next->_getBindingDelegate());
+            rs->unbindGpuProgram(k.stage);
+            next->getCreator()->remove(next);
+            if (p)
+                p->getCreator()->remove(p);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        }
 }

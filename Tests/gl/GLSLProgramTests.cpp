@@ -906,3 +906,38 @@ TEST_F(GLSLPrograms, CoreEntryPointsServeTheShaderObjectCalls)
     for (GLhandleARB p : gPrograms)
         EXPECT_FALSE(glIsProgram(p));
 }
+
+TEST_F(GLSLPrograms, ASamplerOutsideTheDriversTextureUnitsIsRefused)
+{
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    ASSERT_GT(units, 1);
+    HighLevelGpuProgramPtr vs = program("pass.vert", GPT_VERTEX_PROGRAM, kPassVS);
+    HighLevelGpuProgramPtr fs = program("sampled.frag", GPT_FRAGMENT_PROGRAM,
+                                        "uniform sampler2D ts[2];\n"
+                                        "void main() { gl_FragColor = texture2D(ts[1], vec2(0.5)); }\n");
+    bind(vs);
+    bind(fs);
+    GpuProgramParametersSharedPtr params = fs->createParameters();
+    for (int unit : {-1, units})
+    {
+        SCOPED_TRACE(unit);
+        setInts(*params, "ts", {0, unit});
+        EXPECT_EQ(capture([&] { e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_ALL); }),
+                  "Cannot set the sampler ts of GLSL program sampled.frag to texture unit " + std::to_string(unit) +
+                      ": the driver has " + std::to_string(units) + " texture units for shaders");
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        GLSLLinkProgram* link = links().getActiveLinkProgram();
+        ASSERT_NE(link, nullptr);
+        EXPECT_TRUE(link->_checkUniformRecord());
+
+        // The next good value is sent, whatever the record saw of the refused one.
+        setInts(*params, "ts", {0, 1});
+        e.rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_ALL);
+        GLint value = -7;
+        glGetUniformiv(link->getGLHandle(), glGetUniformLocation(link->getGLHandle(), "ts[1]"), &value);
+        EXPECT_EQ(value, 1);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    removeAll();
+}

@@ -179,6 +179,8 @@ public:
     void bindGpuProgramPassIterationParameters(GpuProgramType gptype) override;
     /// The bound program of a stage, or null.
     GLGpuProgram* _getBoundProgram(GpuProgramType gptype) const;
+    /// A program is unloading or going: every stage that holds it is unbound.
+    void _programUnloading(GLGpuProgram* program);
 
     /// Builds the configuration options (through the support object).
     void initConfigOptions();

@@ -309,12 +309,12 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     else
         mHardwareBufferManager = new GLDefaultHardwareBufferManager();
 
-    mGpuProgramManager = new GLGpuProgramManager(mStateCache);
+    mGpuProgramManager = new GLGpuProgramManager(mStateCache, this);
     registerGLProgramFactories(*mGpuProgramManager, *caps);
 
     if (caps->isShaderProfileSupported("glsl"))
     {
-        mGLSLProgramFactory = new GLSLProgramFactory(*mStateCache);
+        mGLSLProgramFactory = new GLSLProgramFactory(*mStateCache, this);
         mGLSLLinkProgramManager = mGLSLProgramFactory->getLinkProgramManager();
         HighLevelGpuProgramManager::getSingleton().addFactory(mGLSLProgramFactory);
         log.logMessage("GLSL support detected");

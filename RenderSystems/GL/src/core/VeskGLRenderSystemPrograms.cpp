@@ -32,6 +32,15 @@ GLGpuProgram* GLRenderSystem::_getBoundProgram(GpuProgramType gptype) const
     return isProgramStage(gptype) ? mBoundPrograms[gptype] : 0;
 }
 
+void GLRenderSystem::_programUnloading(GLGpuProgram* program)
+{
+    // Told by the program rather than asked on each bind: binds stay as they are, and
+    // a program goes far less often than programs are bound.
+    for (size_t stage = 0; stage < GPU_PROGRAM_STAGE_COUNT; ++stage)
+        if (mBoundPrograms[stage] == program)
+            unbindGpuProgram(static_cast<GpuProgramType>(stage));
+}
+
 void GLRenderSystem::bindGpuProgram(GpuProgram* prg)
 {
     if (!prg)

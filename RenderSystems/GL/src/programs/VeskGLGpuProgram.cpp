@@ -4,6 +4,7 @@
 #include "VeskException.h"
 #include "core/VeskGLCompilerHints.h"
 #include "core/VeskGLErrors.h"
+#include "core/VeskGLRenderSystem.h"
 #include "VeskLogManager.h"
 #include "VeskStringConverter.h"
 
@@ -13,9 +14,14 @@ namespace Vesk {
 
 GLGpuProgram::GLGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group,
                            bool isManual, ManualResourceLoader* loader)
-    : GpuProgram(creator, name, handle, group, isManual, loader), mProgramID(0), mGLTarget(0),
-      mState(GLGpuProgramManager::stateCacheOf(creator))
+    : GpuProgram(creator, name, handle, group, isManual, loader), mProgramID(0), mGLTarget(0), mState(0),
+      mRenderSystem(0)
 {
+    if (const GLGpuProgramManager* manager = GLGpuProgramManager::glManagerOf(creator))
+    {
+        mState = manager->getStateCache();
+        mRenderSystem = manager->getRenderSystem();
+    }
     if (createParamDictionary("GLGpuProgram"))
         setupBaseParamDictionary();
 }
@@ -24,6 +30,20 @@ GLGpuProgram::~GLGpuProgram()
 {
     // Here, not in the base: the most derived unloadImpl must still exist when it runs.
     unload();
+}
+
+void GLGpuProgram::unload()
+{
+    // Whether loaded or not: a bound program's stage would reach it at the next bind or frame.
+    if (mRenderSystem)
+        mRenderSystem->_programUnloading(this);
+    GpuProgram::unload();
+}
+
+void GLGpuProgram::_setRenderSystem(GLRenderSystem* renderSystem)
+{
+    mRenderSystem = renderSystem;
+    mState = renderSystem ? &renderSystem->_getStateCache() : 0;
 }
 
 // Out of line: the ARB override ends in it when the stage changes hands between kinds.
@@ -211,7 +231,21 @@ void GLArbGpuProgram::loadFromSource()
     glProgramStringARB(mGLTarget, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(mSource.length()),
                        mSource.c_str());
 
-    if (takeGLErrors().contains(GL_INVALID_OPERATION))
+    const GLErrorList errors = takeGLErrors();
+    if (errors.any() && !errors.contains(GL_INVALID_OPERATION))
+    {
+        // Not an error in the source. GL_INVALID_ENUM from the bind and the string is a
+        // target the driver does not know (the NV geometry one, most likely). Nothing was
+        // loaded, and the record's binding goes back to none, which is what GL has there.
+        mState->bindArbProgram(mTargetSlot, mGLTarget, 0);
+        discardGLErrors();
+        const String why = errors.contains(GL_INVALID_ENUM)
+                               ? "the driver has no target for " + gpuProgramTypeToString(mType) + "s (" +
+                                     errors.describe() + ")"
+                               : errors.describe();
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "Cannot load GL program " + mName + ": " + why, mName);
+    }
+    if (errors.contains(GL_INVALID_OPERATION))
     {
         GLint errPos = -1;
         glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errPos);
@@ -256,8 +290,31 @@ void GLArbGpuProgram::bindProgramReplacing(GLGpuProgram* previous)
         GLGpuProgram::bindProgramReplacing(previous);
 }
 
+void GLArbGpuProgram::checkRegisterLimit(const GpuLogicalBufferStruct& floatStruct) const
+{
+    // A limit of the target, the same for every program of it.
+    GLint driverLimit = 0;
+    glGetProgramivARB(getGLShaderType(getType()), GL_MAX_PROGRAM_LOCAL_PARAMETERS_ARB, &driverLimit);
+    const size_t limit = driverLimit > 0 ? static_cast<size_t>(driverLimit) : 0;
+    for (const auto& kv : floatStruct.map)
+    {
+        const size_t first = kv.first;
+        const size_t registers = (kv.second.currentSize + 3) / 4;
+        // Written so that no sum can wrap: the index may be anything up to the host's largest.
+        if (registers == 0 || (first < limit && registers <= limit - first))
+            continue;
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Cannot send the constant at register " + StringConverter::toString(first) +
+                        (registers > 1 ? " (" + StringConverter::toString(registers) + " registers)" : String()) +
+                        " to GL program " + mName + ": the driver has " + StringConverter::toString(limit) +
+                        " local parameters",
+                    "GLArbGpuProgram::bindProgramParameters");
+    }
+}
+
 void GLArbGpuProgram::buildUploadPlan(const GpuLogicalBufferStruct& floatStruct)
 {
+    checkRegisterLimit(floatStruct);
     mUploadPlan.clear();
     for (const auto& kv : floatStruct.map)
     {
@@ -375,6 +432,10 @@ void GLArbGpuProgram::bindProgramPassIterationParameters(const GpuProgramParamet
 {
     if (!params->hasPassIterationNumber())
         return;
+    // The register is the map's: a map without a plan has not been checked against the driver's registers.
+    const GpuLogicalBufferStruct* floatStruct = params->getFloatLogicalBufferStruct().get();
+    if (floatStruct && (floatStruct != mPlanStruct || floatStruct->version != mPlanVersion))
+        buildUploadPlan(*floatStruct);
     const size_t physicalIndex = params->getPassIterationNumberIndex();
     const size_t logicalIndex = params->getFloatLogicalIndexForPhysicalIndex(physicalIndex);
     // Set by name only: no register to send it to.

@@ -8,6 +8,8 @@
 
 namespace Vesk {
 
+class GLRenderSystem;
+
 /** The base of every low-level program the GL render system binds: what the render
     system asks of a bound program (bind, unbind, constant upload, which vertex
     semantics it takes as generic attributes at which index). The base does nothing in
@@ -18,6 +20,12 @@ public:
     GLGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group,
                  bool isManual = false, ManualResourceLoader* loader = 0);
     ~GLGpuProgram() override;
+
+    /** Takes the program off every stage of the render system that holds it (host flag,
+        active parameters, GL binding), then unloads it. The destructors of the kinds call
+        it while their own unbind still exists, so a program that goes while bound leaves
+        no stage pointing at it. */
+    void unload() override;
 
     virtual void bindProgram() {}
     virtual void unbindProgram() {}
@@ -36,8 +44,9 @@ public:
     GLuint getProgramID() const { return mProgramID; }
     /// Whether the state record's program bindings agree with GL (for tests; true without a record).
     bool _checkStateRecord() const;
-    /// For programs made outside a GL program manager (tests): the record to bind through.
-    void _setStateCache(GLStateCache* state) { mState = state; }
+    /** For programs made outside a GL program manager (tests): the render system whose
+        record to bind through, and to tell when the program unloads. */
+    void _setRenderSystem(GLRenderSystem* renderSystem);
     /// The ARB target of an ARB assembly program, 0 for every other kind.
     GLenum _getArbTarget() const { return mArbTarget; }
 
@@ -65,6 +74,10 @@ protected:
         every enable and binding of a program goes through it. Null for programs made by
         another manager (they have nothing to bind). */
     GLStateCache* mState;
+    /** The render system whose stages may hold the program, known from construction so
+        that binds need not note it: told when the program unloads. Null for programs no
+        GL render system's manager made. */
+    GLRenderSystem* mRenderSystem;
 };
 
 /// The ARB program target of a program type: vertex, fragment, NV geometry (others: vertex).
@@ -113,6 +126,11 @@ private:
     };
     /// Deletes the program name and tells the record, so that no target keeps it as bound.
     void deleteProgramName();
+    /** Raises unless every register the map reaches is one of the driver's local
+        parameters: beyond them GL refuses the call, and a register number past 32 bits
+        would wrap onto a lower register. Part of building the plan, so no upload checks. */
+    void checkRegisterLimit(const GpuLogicalBufferStruct& floatStruct) const;
+    /// Raises (with the plan as it was) for a map that reaches beyond the driver's registers.
     void buildUploadPlan(const GpuLogicalBufferStruct& floatStruct);
     void uploadRun(GLenum target, const RegisterRun& run, const FloatConstantList& floats) const;
     /// Every upload but one run of whole registers with a current plan.

@@ -11,15 +11,15 @@
 
 namespace Vesk {
 
-GLGpuProgramManager::GLGpuProgramManager(GLStateCache* state) : mState(state)
+GLGpuProgramManager::GLGpuProgramManager(GLStateCache* state, GLRenderSystem* renderSystem)
+    : mState(state), mRenderSystem(renderSystem)
 {
     ResourceGroupManager::getSingleton()._registerResourceManager(mResourceType, this);
 }
 
-GLStateCache* GLGpuProgramManager::stateCacheOf(ResourceManager* creator)
+const GLGpuProgramManager* GLGpuProgramManager::glManagerOf(ResourceManager* creator)
 {
-    const GLGpuProgramManager* gl = dynamic_cast<const GLGpuProgramManager*>(creator);
-    return gl ? gl->mState : 0;
+    return dynamic_cast<const GLGpuProgramManager*>(creator);
 }
 
 GLGpuProgramManager::~GLGpuProgramManager()

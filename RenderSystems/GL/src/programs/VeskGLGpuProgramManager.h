@@ -6,6 +6,7 @@
 
 namespace Vesk {
 
+class GLRenderSystem;
 class GLStateCache;
 
 /** Makes the program class that serves a syntax code: creator, name, handle, group,
@@ -21,12 +22,14 @@ typedef GpuProgram* (*GLProgramFactoryFunction)(ResourceManager* creator, const 
 class GLGpuProgramManager : public GpuProgramManager
 {
 public:
-    /// `state`: the render system's state record, handed to the programs the manager makes.
-    explicit GLGpuProgramManager(GLStateCache* state = 0);
+    /** `state`: the render system's state record, handed to the programs the manager makes;
+        `renderSystem`: the one that binds them, told when one of them unloads. */
+    explicit GLGpuProgramManager(GLStateCache* state = 0, GLRenderSystem* renderSystem = 0);
     ~GLGpuProgramManager() override;
     GLStateCache* getStateCache() const { return mState; }
-    /// The state record of a program's creator: null unless it is a GL program manager.
-    static GLStateCache* stateCacheOf(ResourceManager* creator);
+    GLRenderSystem* getRenderSystem() const { return mRenderSystem; }
+    /// A program's creator as a GL program manager: null unless it is one.
+    static const GLGpuProgramManager* glManagerOf(ResourceManager* creator);
 
     /// False (and the first factory stays) when the code has one already.
     bool registerProgramFactory(const String& syntaxCode, GLProgramFactoryFunction factory);
@@ -47,6 +50,7 @@ private:
 
     std::map<String, GLProgramFactoryFunction> mProgramMap;
     GLStateCache* mState;
+    GLRenderSystem* mRenderSystem;
 };
 
 /** Registers the factory of every syntax code the capabilities support, in the order

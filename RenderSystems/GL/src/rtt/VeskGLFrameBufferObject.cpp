@@ -2,6 +2,7 @@
 
 #include "VeskException.h"
 #include "core/VeskGLEnumMapping.h"
+#include "core/VeskGLErrors.h"
 #include "rtt/VeskGLFBORenderTexture.h"
 #include "textures/VeskGLHardwarePixelBuffer.h"
 #include "VeskRenderSystem.h"
@@ -20,10 +21,13 @@ String sizeText(const GLHardwarePixelBuffer* b)
     return StringConverter::toString(b->getWidth()) + "x" + StringConverter::toString(b->getHeight());
 }
 
-/// Raises from initialise, with the window's frame buffer bound again so nothing draws into a broken one.
+/** Raises from initialise, with the window's frame buffer bound again so nothing draws into
+    a broken one. What the driver refused on the way (a render buffer of a size it cannot
+    make) is logged with the refusal rather than left to whoever reads GL's errors next. */
 [[noreturn]] void refuse(const String& text)
 {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    logGLErrors("GLFrameBufferObject::initialise");
     VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, text, "GLFrameBufferObject::initialise");
 }
 

@@ -177,11 +177,15 @@ void GLTexture::_createSurfaceList()
                 wantSoftwareMipmaps && mip == 0, mHwGamma, mFSAA);
             mSurfaces.push_back(HardwarePixelBufferSharedPtr(buf));
             if (buf->getWidth() == 0 || buf->getHeight() == 0 || buf->getDepth() == 0)
+            {
+                // The driver's refusal of the level is still queued where no debug check read it.
+                logGLErrors("GLTexture::_createSurfaceList");
                 VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
                             "Zero sized texture surface on texture " + mName + " face " +
                                 StringConverter::toString(face) + " mipmap " + StringConverter::toString(mip) +
                                 ". Probably, the GL driver refused to create the texture.",
                             "GLTexture::_createSurfaceList");
+            }
         }
     }
 }

@@ -17,6 +17,8 @@ GLSLGpuProgram::GLSLGpuProgram(GLSLProgram* parent)
     : GLGpuProgram(parent->getCreator(), parent->getName(), parent->getHandle(), parent->getGroup(), false, 0),
       mGLSLProgram(parent), mManager(GLSLLinkProgramManager::getSingleton())
 {
+    // Made by the high-level manager, not a GL one: the render system is the link manager's.
+    mRenderSystem = mManager._getRenderSystem();
     mType = parent->getType();
     mSyntaxCode = "glsl";
     switch (mType)
@@ -33,6 +35,8 @@ GLSLGpuProgram::GLSLGpuProgram(GLSLProgram* parent)
 
 GLSLGpuProgram::~GLSLGpuProgram()
 {
+    // While the object is whole, so that a stage holding it is left through this class's unbind.
+    unload();
     // A link-program manager must not keep pointing at a program that is gone.
     if (GLSLLinkProgramManager* m = GLSLLinkProgramManager::getSingletonPtr())
         m->_programDestroyed(this);

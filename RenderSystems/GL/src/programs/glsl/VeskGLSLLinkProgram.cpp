@@ -1,6 +1,8 @@
 #include "programs/glsl/VeskGLSLLinkProgram.h"
 
 #include "VeskException.h"
+#include "VeskStringConverter.h"
+#include "core/VeskGLCompilerHints.h"
 #include "core/VeskGLErrors.h"
 #include "programs/glsl/VeskGLSLGpuProgram.h"
 #include "programs/glsl/VeskGLSLLinkProgramManager.h"
@@ -60,7 +62,7 @@ GLenum getGLGeometryOutputPrimitiveType(RenderOperation::OperationType operation
 GLSLLinkProgram::GLSLLinkProgram(GLSLGpuProgram* vertexProgram, GLSLGpuProgram* geometryProgram,
                                  GLSLGpuProgram* fragmentProgram, GLSLLinkProgramManager& manager)
     : mManager(manager), mVertexProgram(vertexProgram), mGeometryProgram(geometryProgram), mFragmentProgram(fragmentProgram),
-      mUniformReferencesBuilt(false), mGLHandle(0), mLinked(0), mLinkFailed(false),
+      mUniformReferencesBuilt(false), mSamplerUnits(0), mGLHandle(0), mLinked(0), mLinkFailed(false),
       mSkeletalAnimationIncluded(false), mTransformFeedbackBufferMode(GL_INTERLEAVED_ATTRIBS), mLinkCount(0)
 {
     discardGLErrors();
@@ -186,6 +188,62 @@ void GLSLLinkProgram::sendShortParameters(GLUniformUploadList& uploads, uint16 m
     sendUniforms<true>(uploads, mask, floats, ints);
 }
 
+namespace {
+
+void GLAPIENTRY sendSamplerUnits(GLint location, GLsizei count, const GLint* units)
+{
+    GLSLLinkProgramManager* manager = GLSLLinkProgramManager::getSingletonPtr();
+    if (GLSLLinkProgram* link = manager ? manager->getCurrentLinkProgram() : 0)
+        link->_sendSamplerUnits(location, count, units);
+    else
+        glUniform1ivARB(location, count, units);
+}
+
+}
+
+PFNGLUNIFORM1IVARBPROC GLSLLinkProgram::msSamplerUniform = &sendSamplerUnits;
+
+VESK_GL_RARE void GLSLLinkProgram::_sendSamplerUnits(GLint location, GLsizei count, const GLint* units)
+{
+    for (GLsizei k = 0; k < count; ++k)
+    {
+        if (units[k] >= 0 && units[k] < mSamplerUnits)
+            continue;
+        String uniform, program;
+        for (StageUploads& stage : mStageUploads)
+            for (GLUniformUpload& u : stage.uploads)
+                if (u.location == location && u.isInt())
+                {
+                    // The record took the refused units: the next upload sends whatever it is given.
+                    u.recorded = false;
+                    describeUniform(u, uniform, program);
+                }
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Cannot set the sampler " + uniform + " of GLSL program " + program + " to texture unit " +
+                        StringConverter::toString(units[k]) + ": the driver has " +
+                        StringConverter::toString(mSamplerUnits) + " texture units for shaders",
+                    "GLSLLinkProgram::updateUniforms");
+    }
+    glUniform1ivARB(location, count, units);
+}
+
+void GLSLLinkProgram::describeUniform(const GLUniformUpload& upload, String& uniform, String& program) const
+{
+    const GLSLGpuProgram* stages[] = {mVertexProgram, mGeometryProgram, mFragmentProgram};
+    for (const GLSLGpuProgram* stage : stages)
+    {
+        if (!stage)
+            continue;
+        for (const auto& kv : stage->getGLSLProgram()->getConstantDefinitions().map)
+            if (&kv.second == upload.definition)
+            {
+                uniform = kv.first;
+                program = stage->getName();
+                return;
+            }
+    }
+}
+
 void GLSLLinkProgram::forgetUniformValues()
 {
     for (StageUploads& stage : mStageUploads)
@@ -211,6 +269,14 @@ void GLSLLinkProgram::buildGLUniformReferences()
     {
         if (static_cast<unsigned>(ref.sourceType) > 2 || !makeGLUniformUpload(ref, nonSquareMatrices, upload))
             continue;
+        if (upload.entry.ints == &msSamplerUniform && !mSamplerUnits)
+        {
+            // Requires GL 2.0 or GL_ARB_vertex_shader for the units of all stages together;
+            // with fragment shaders alone, the fragment stage's are all there are.
+            glGetIntegerv(GLEW_VERSION_2_0 || GLEW_ARB_vertex_shader ? GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS_ARB
+                                                                     : GL_MAX_TEXTURE_IMAGE_UNITS_ARB,
+                          &mSamplerUnits);
+        }
         StageUploads& stage = mStageUploads[ref.sourceType];
         upload.recordIndex = static_cast<uint32>(mUniformValues.size());
         mUniformValues.resize(mUniformValues.size() + (upload.end - upload.physicalIndex));
@@ -306,13 +372,13 @@ bool makeGLUniformUpload(const GLUniformReference& ref, bool nonSquareMatrices, 
     case GCT_MATRIX_3X4: matrices = nonSquareMatrices ? &glUniformMatrix3x4fv : 0; break;
     case GCT_MATRIX_4X2: matrices = nonSquareMatrices ? &glUniformMatrix4x2fv : 0; break;
     case GCT_MATRIX_4X3: matrices = nonSquareMatrices ? &glUniformMatrix4x3fv : 0; break;
-    // A sampler array takes one unit per element.
+    // A sampler array takes one unit per element; the units are checked before they go.
     case GCT_SAMPLER1D:
     case GCT_SAMPLER2D:
     case GCT_SAMPLER3D:
     case GCT_SAMPLERCUBE:
     case GCT_SAMPLER1DSHADOW:
-    case GCT_SAMPLER2DSHADOW:
+    case GCT_SAMPLER2DSHADOW: ints = &GLSLLinkProgram::msSamplerUniform; break;
     case GCT_INT1: ints = &glUniform1ivARB; break;
     case GCT_INT2: ints = &glUniform2ivARB; break;
     case GCT_INT3: ints = &glUniform3ivARB; break;

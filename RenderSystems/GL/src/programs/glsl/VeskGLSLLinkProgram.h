@@ -155,6 +155,17 @@ public:
         program links again at its next activation. */
     void setTransformFeedbackVaryings(const StringVector& varyings, GLenum bufferMode);
     const StringVector& getTransformFeedbackVaryings() const { return mTransformFeedbackVaryings; }
+    /// The name of an upload's uniform and of the program whose parameters feed it.
+    void describeUniform(const GLUniformUpload& upload, String& uniform, String& program) const;
+    /** Sends the texture units of a sampler (or sampler array) at a location, or raises
+        naming the sampler when one is not a unit the driver has: GL would refuse the call
+        and keep the old units. Reached through msSamplerUniform. */
+    void _sendSamplerUnits(GLint location, GLsizei count, const GLint* units);
+    /** What sampler uploads call in place of glUniform1iv. GL sets the uniforms of the
+        program in use, which is the link-program manager's current one: that one is told,
+        and checks the units. Through the entry point, so that the loop of every upload is
+        the same with samplers as without. */
+    static PFNGLUNIFORM1IVARBPROC msSamplerUniform;
 
     GLhandleARB getGLHandle() const { return mGLHandle; }
     bool isLinked() const { return mLinked != 0; }
@@ -241,6 +252,8 @@ private:
     GLSLGpuProgram* mGeometryProgram;
     GLSLGpuProgram* mFragmentProgram;
     bool mUniformReferencesBuilt;
+    /// The texture units a sampler may name (0 to one less), read with the uniforms.
+    GLint mSamplerUnits;
     GLhandleARB mGLHandle;
     GLint mLinked;
     bool mLinkFailed;

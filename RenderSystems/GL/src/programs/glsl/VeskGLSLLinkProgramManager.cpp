@@ -20,8 +20,9 @@ GLSLLinkProgramManager& GLSLLinkProgramManager::getSingleton()
 
 GLSLLinkProgramManager* GLSLLinkProgramManager::getSingletonPtr() { return msSingleton; }
 
-GLSLLinkProgramManager::GLSLLinkProgramManager(GLStateCache& state)
-    : mActivePrograms(), mActiveStages(0), mActiveIds(), mActiveLinkProgram(0), mState(state)
+GLSLLinkProgramManager::GLSLLinkProgramManager(GLStateCache& state, GLRenderSystem* renderSystem)
+    : mActivePrograms(), mActiveStages(0), mActiveIds(), mActiveLinkProgram(0), mState(state),
+      mRenderSystem(renderSystem)
 {
     forgetRecentLinks();
 }

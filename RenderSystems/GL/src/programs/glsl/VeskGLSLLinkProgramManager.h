@@ -9,13 +9,16 @@
 
 namespace Vesk {
 
+class GLRenderSystem;
+
 /** Remembers the active GLSL shader of each stage and links them together on demand:
     one GLSLLinkProgram per combination, cached for good. Also holds the source scanner
     that turns uniform declarations into named constants. */
 class GLSLLinkProgramManager : public Singleton<GLSLLinkProgramManager>, public AllocatedObject
 {
 public:
-    explicit GLSLLinkProgramManager(GLStateCache& state);
+    /// `renderSystem`: the one that binds the shaders, which a shader that goes tells.
+    explicit GLSLLinkProgramManager(GLStateCache& state, GLRenderSystem* renderSystem = 0);
     ~GLSLLinkProgramManager();
 
     void setActiveVertexShader(GLSLGpuProgram* program) { setActiveShader(GPT_VERTEX_PROGRAM, program); }
@@ -108,6 +111,7 @@ public:
     /// Makes `handle` GL's current program (through the state record: sent only when GL has another).
     void _useProgram(GLhandleARB handle) { mState.useGLSLProgram(handle); }
     GLStateCache& _getStateCache() const { return mState; }
+    GLRenderSystem* _getRenderSystem() const { return mRenderSystem; }
     /** GL's uniforms may have been set behind the render system: every link program sends
         all its values at its next upload. */
     void _forgetUniformValues();
@@ -166,6 +170,7 @@ private:
     uint32 mActiveIds[3];
     GLSLLinkProgram* mActiveLinkProgram;
     GLStateCache& mState;
+    GLRenderSystem* mRenderSystem;
 };
 
 }

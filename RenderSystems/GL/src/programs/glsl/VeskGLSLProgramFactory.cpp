@@ -7,7 +7,10 @@ namespace Vesk {
 
 const String GLSLProgramFactory::sLanguageName = "glsl";
 
-GLSLProgramFactory::GLSLProgramFactory(GLStateCache& state) : mLinkProgramManager(new GLSLLinkProgramManager(state)) {}
+GLSLProgramFactory::GLSLProgramFactory(GLStateCache& state, GLRenderSystem* renderSystem)
+    : mLinkProgramManager(new GLSLLinkProgramManager(state, renderSystem))
+{
+}
 
 GLSLProgramFactory::~GLSLProgramFactory()
 {

@@ -5,6 +5,7 @@
 
 namespace Vesk {
 
+class GLRenderSystem;
 class GLSLLinkProgramManager;
 class GLStateCache;
 
@@ -12,8 +13,9 @@ class GLStateCache;
 class GLSLProgramFactory : public HighLevelGpuProgramFactory
 {
 public:
-    /// `state`: the render system's state record, which says which program GL uses.
-    explicit GLSLProgramFactory(GLStateCache& state);
+    /// `state`: the render system's state record, which says which program GL uses;
+    /// `renderSystem`: the one that binds the programs.
+    GLSLProgramFactory(GLStateCache& state, GLRenderSystem* renderSystem);
     ~GLSLProgramFactory() override;
 
     const String& getLanguage() const override;
