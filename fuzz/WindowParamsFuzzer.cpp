@@ -63,7 +63,7 @@ protected:
         tries = p.pixelFormatTries();
     }
     void createContext(const CreationParams&) override {}
-    void destroyGLContext() override {}
+    GLContext* detachGLContext() override { return 0; }
     void closeWindow() override {}
     void enterFullScreen(unsigned int, unsigned int) override {}
     void leaveFullScreen(unsigned int, unsigned int) override {}
