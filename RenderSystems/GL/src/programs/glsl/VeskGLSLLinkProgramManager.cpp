@@ -21,7 +21,7 @@ GLSLLinkProgramManager& GLSLLinkProgramManager::getSingleton()
 GLSLLinkProgramManager* GLSLLinkProgramManager::getSingletonPtr() { return msSingleton; }
 
 GLSLLinkProgramManager::GLSLLinkProgramManager(GLStateCache& state, GLRenderSystem* renderSystem)
-    : mActivePrograms(), mActiveStages(0), mActiveIds(), mActiveLinkProgram(0), mState(state),
+    : mActivePrograms(), mActiveIds(), mActiveLinkProgram(0), mState(state),
       mRenderSystem(renderSystem)
 {
     forgetRecentLinks();
@@ -49,7 +49,7 @@ void GLSLLinkProgramManager::shaderUnbound()
 {
     // With a stage still active the program of the new combination is made current
     // before the next upload or draw, without a detour through program 0.
-    if (!mActiveStages)
+    if (!hasActiveShader())
         _useProgram(0);
 }
 

@@ -36,10 +36,6 @@ public:
             return;
         mActivePrograms[stage] = program;
         mActiveIds[stage] = program ? program->getProgramID() : 0;
-        if (program)
-            mActiveStages |= 1u << stage;
-        else
-            mActiveStages &= ~(1u << stage);
         mActiveLinkProgram = 0;
         if (!program)
             shaderUnbound();
@@ -85,7 +81,7 @@ public:
             return mState.useGLSLProgram(link->isLinked() ? link->getGLHandle() : 0);
         // Inline: most fixed-function draws have no shader at all, and most shader draws
         // use a combination linked lately.
-        if (!mActiveStages)
+        if (!hasActiveShader())
             mState.useGLSLProgram(0);
         else if (!_useRecentLinkProgram())
             prepareForDrawImpl();
@@ -165,8 +161,8 @@ private:
     RecentLink mRecentLinks[64];
     /// By stage (vertex, fragment, geometry): the active shader and its serial number (0: none).
     GLSLGpuProgram* mActivePrograms[3];
-    /// A bit per stage with an active shader: the fixed-function draw asks for none at all.
-    unsigned mActiveStages;
+    /// Whether any stage has an active shader: serial numbers are 0 only for none.
+    bool hasActiveShader() const { return (mActiveIds[0] | mActiveIds[1] | mActiveIds[2]) != 0; }
     uint32 mActiveIds[3];
     GLSLLinkProgram* mActiveLinkProgram;
     GLStateCache& mState;
