@@ -223,8 +223,6 @@ void GLRenderSystem::_render(const RenderOperation& op)
     const bool vbo = mCurrentCapabilities && mCurrentCapabilities->hasCapability(CAP_VBO);
     const bool secondaryColour = GLEW_EXT_secondary_color != 0;
 
-    // Generic attributes go to the vertex program's indices (it cannot change during the draw).
-    GLGpuProgram* const vertexProgram = mBoundPrograms[GPT_VERTEX_PROGRAM];
     // A draw that reads colours from an array leaves that current colour undefined.
     bool colourArray = false, secondaryColourArray = false;
     // The arrays this draw reads, each pointed at its data, then enabled together. The loop
@@ -257,9 +255,12 @@ void GLRenderSystem::_render(const RenderOperation& op)
         const GLenum glType = GLHardwareBufferManagerBase::getGLType(type);
         const GLint typeCount = VertexElement::getTypeCount(type);
 
-        if (vertexProgram && vertexProgram->isAttributeValid(sem, elem.getIndex()))
+        // Generic attributes go to the vertex program's indices. The slot is read where it is
+        // asked, not held across the loop: the record's calls in it need the registers.
+        if (mBoundPrograms[GPT_VERTEX_PROGRAM] && mBoundPrograms[GPT_VERTEX_PROGRAM]->isAttributeValid(sem, elem.getIndex()))
         {
-            const unsigned array = GLStateCache::ARRAY_ATTRIB0 + vertexProgram->getAttributeIndex(sem, elem.getIndex());
+            const unsigned array =
+                GLStateCache::ARRAY_ATTRIB0 + mBoundPrograms[GPT_VERTEX_PROGRAM]->getAttributeIndex(sem, elem.getIndex());
             const bool colour = type == VET_COLOUR || type == VET_COLOUR_ARGB || type == VET_COLOUR_ABGR;
             cache.arrayPointer(array, colour ? 4 : typeCount, glType, colour, stride, pointer);
             if (array < GLStateCache::ARRAY_COUNT)
@@ -291,7 +292,7 @@ void GLRenderSystem::_render(const RenderOperation& op)
             }
             break;
         case VES_TEXTURE_COORDINATES:
-            if (vertexProgram)
+            if (mBoundPrograms[GPT_VERTEX_PROGRAM])
             {
                 // A vertex program reads set n from unit n.
                 const size_t set = elem.getIndex();
