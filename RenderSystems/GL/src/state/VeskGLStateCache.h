@@ -308,7 +308,7 @@ public:
         GLCached<GLhandleARB>& c = mRecord->programs.glsl;
         if (mCheck)
             return sendUseGLSLProgram(handle);
-        if (c.known && c.value == handle)
+        if (c.value == handle)
             return;
         c.value = handle;
         c.known = true;

@@ -94,7 +94,7 @@ void GLStateCache::glslProgramDeleting(GLhandleARB handle)
     // another program, so their records forget it.
     forEachRecord([handle](GLStateRecord& r, bool current) {
         if (!current && r.programs.glsl.known && r.programs.glsl.value == handle)
-            r.programs.glsl.known = false;
+            r.programs.forgetGLSL();
     });
 }
 
@@ -239,7 +239,7 @@ GLStateCache::NoProgramsScope::~NoProgramsScope()
         if (mSaved.glsl.known)
             mCache.useGLSLProgram(mSaved.glsl.value);
         else
-            now.glsl.known = false;
+            now.forgetGLSL();
     }
     if (hasATIFragmentShader())
     {

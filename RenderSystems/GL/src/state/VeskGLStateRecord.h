@@ -261,8 +261,11 @@ struct GLArbTargetState
 struct GLProgramState
 {
     GLArbTargetState arb[GLStateKeys::ARB_TARGET_COUNT];
-    /// The GLSL program object in use.
-    GLCached<GLhandleARB> glsl;
+    /** The GLSL program object in use. Not known, it holds a handle no program has, so that
+        the question every draw asks ("is it this one?") is one compare. */
+    static constexpr GLhandleARB kNoHandle = ~GLhandleARB(0);
+    GLCached<GLhandleARB> glsl{kNoHandle, false};
+    void forgetGLSL() { glsl = GLCached<GLhandleARB>{kNoHandle, false}; }
     GLCached<bool> atiEnabled;
     GLCached<GLuint> atiBound;
     /// The register combiners, texture shaders and per-stage constants of nvparse, together.
