@@ -286,7 +286,7 @@ public:
         GLArbTargetState& s = mRecord->programs.arb[t];
         if (mCheck || !s.enabled.known || !s.enabled.value)
             return sendUseArbProgram(t, target, name);
-        if (s.bound.known && s.bound.value == name)
+        if (s.bound.value == name)
             return;
         s.bound.value = name;
         s.bound.known = true;

@@ -76,7 +76,7 @@ void GLStateCache::arbProgramDeleted(GLuint name)
                 if (current)
                     s.bound.value = 0;
                 else
-                    s.bound.known = false;
+                    s.forgetBound();
             }
     });
 }

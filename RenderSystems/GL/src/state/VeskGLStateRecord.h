@@ -254,8 +254,11 @@ struct GLArrayState
 
 struct GLArbTargetState
 {
-    GLCached<GLuint> bound;
+    /// Not known, it holds a name no program has, so that a program switch asks one compare.
+    static constexpr GLuint kNoName = ~GLuint(0);
+    GLCached<GLuint> bound{kNoName, false};
     GLCached<bool> enabled;
+    void forgetBound() { bound = GLCached<GLuint>{kNoName, false}; }
 };
 
 struct GLProgramState
