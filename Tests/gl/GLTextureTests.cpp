@@ -5,6 +5,7 @@
 // Before the GL headers, whose X11 macros clash with its names.
 #include "VeskTestMedia.h"
 #include "VeskGLTestFixture.h"
+#include "VeskDriverSeam.h"
 
 #include "VeskException.h"
 #include "textures/VeskGLHardwarePixelBuffer.h"
@@ -310,6 +311,46 @@ TEST_F(TextureTest, B5G6R5KeepsRedInItsLowBits)
     t->getBuffer()->blitToMemory(PixelBox(2, 2, 1, PF_B5G6R5, back));
     EXPECT_EQ(back[3], red);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(TextureTest, R5G6B5KeepsTheLowBitOfGreenWhereTheDriverStores565)
+{
+    bringUp();
+    // Green's lowest bit alone: 5-5-5 storage loses it, 5-6-5 keeps it.
+    const uint16 lowGreen = 0x0020;
+    struct Case
+    {
+        const char* what;
+        bool disable565;
+        GLenum internal;
+        uint16 back;
+    };
+    const Case cases[] = {{"driver with GL_RGB565", false, GL_RGB565, lowGreen},
+                          {"driver without it", true, GL_RGB5, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DriverSeam seam;
+        if (c.disable565)
+        {
+            seam.disable(__GLEW_ARB_ES2_compatibility);
+            seam.disable(__GLEW_VERSION_4_1);
+        }
+        if (!c.disable565 && !GLPixelUtil::driverHasRGB565())
+            GTEST_SKIP() << "the driver has neither GL_ARB_ES2_compatibility nor GL 4.1";
+        TexturePtr t = manual(String("r5g6b5 ") + c.what, TEX_TYPE_2D, 2, 2, 1, 0, PF_R5G6B5);
+        const uint16 texels[4] = {lowGreen, lowGreen, lowGreen, lowGreen};
+        t->getBuffer()->blitFromMemory(PixelBox(2, 2, 1, PF_R5G6B5, const_cast<uint16*>(texels)));
+        GLint internal = 0;
+        glBindTexture(GL_TEXTURE_2D, std::static_pointer_cast<GLTexture>(t)->getGLTextureName());
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(GLenum(internal), c.internal);
+        uint16 back[4] = {1, 1, 1, 1};
+        t->getBuffer()->blitToMemory(PixelBox(2, 2, 1, PF_R5G6B5, back));
+        EXPECT_EQ(back[0], c.back);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 TEST_F(TextureTest, SubBoxesLandInTheirTexelsAndPixelStoreIsRestored)

@@ -649,7 +649,7 @@ GLuint attachStandIn(PixelFormat destination, size_t w, size_t h)
         // The destination's own format was refused just now.
         if (candidates[i] == destination && i < 2)
             continue;
-        const GLenum fmt = GLPixelUtil::getClosestGLInternalFormat(candidates[i], false);
+        const GLenum fmt = GLPixelUtil::getClosestGLInternalFormat(candidates[i], false, GLPixelUtil::driverHasRGB565());
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -792,7 +792,7 @@ void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
     mStateCache.bindTextureOnActiveUnit(target, id);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 1000);
     glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
-    const GLenum internal = GLPixelUtil::getClosestGLInternalFormat(source.format, false);
+    const GLenum internal = GLPixelUtil::getClosestGLInternalFormat(source.format, false, GLPixelUtil::driverHasRGB565());
     if (target == GL_TEXTURE_2D)
         glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, 0);
     else
