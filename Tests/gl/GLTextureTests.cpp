@@ -742,6 +742,8 @@ TEST_F(TextureTest, BadSizesAndBoxesRaiseTheirTexts)
 TEST_F(TextureTest, CompressedSubBoxesMustCoverWholeBlocks)
 {
     bringUp();
+    if (!GLEW_EXT_texture_compression_s3tc)
+        GTEST_SKIP() << "the driver has no GL_EXT_texture_compression_s3tc";
     // 12 x 6 DXT1: three blocks across, two down (the lower row is cut by the edge).
     TexturePtr t = manual("dxtsub", TEX_TYPE_2D, 12, 6, 1, 0, PF_DXT1);
     auto buf = t->getBuffer();
@@ -761,6 +763,7 @@ TEST_F(TextureTest, CompressedSubBoxesMustCoverWholeBlocks)
         {Box(2, 0, 0, 6, 4, 1), false, 0},  // starts inside a block
         {Box(4, 2, 0, 8, 6, 1), false, 0},  // starts inside a block row
         {Box(4, 0, 0, 6, 2, 1), false, 0},  // ends inside a block, away from the edge
+        {Box(0, 0, 0, 4, 4, 1), true, 0},   // at the origin, smaller than the level: the level stays 12 x 6
         {Box(4, 0, 0, 8, 4, 1), true, 1},
         {Box(8, 4, 0, 12, 6, 1), true, 5},  // ends at the level's edge
     };
@@ -782,6 +785,13 @@ TEST_F(TextureTest, CompressedSubBoxesMustCoverWholeBlocks)
             EXPECT_EQ(err, "GLTextureBuffer::upload: Compressed sub-images must start on a 4 x 4 block and end on "
                            "one or at the edge of the level");
         EXPECT_EQ(readBack(buf, PF_DXT1), want);
+        // The level keeps its size (the binding the state record knows is put back).
+        GLint bound = 0, width = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, std::static_pointer_cast<GLTexture>(t)->getGLTextureName());
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        EXPECT_EQ(width, 12);
     }
 }
 

@@ -353,23 +353,27 @@ void GLTextureBuffer::upload(const PixelBox& data, const Box& dest)
         // Compressed data is never decoded to sRGB on its way in.
         const GLenum format = GLPixelUtil::getClosestGLInternalFormat(mFormat, false);
         const GLsizei size = static_cast<GLsizei>(data.getConsecutiveSize());
+        // glCompressedTexImage* redefines the level at the box's size: only a box that is
+        // the whole level may go through it; any smaller one, at the origin too, is a sub-image.
+        const bool wholeLevel = dest.left == 0 && dest.top == 0 && dest.front == 0 && dest.right == mWidth &&
+                                dest.bottom == mHeight && dest.back == mDepth;
         switch (mTarget)
         {
         case GL_TEXTURE_1D:
-            if (dest.left == 0)
+            if (wholeLevel)
                 glCompressedTexImage1DARB(GL_TEXTURE_1D, mLevel, format, w, 0, size, data.data);
             else
                 glCompressedTexSubImage1DARB(GL_TEXTURE_1D, mLevel, x, w, format, size, data.data);
             break;
         case GL_TEXTURE_2D:
         case GL_TEXTURE_CUBE_MAP:
-            if (dest.left == 0 && dest.top == 0)
+            if (wholeLevel)
                 glCompressedTexImage2DARB(mFaceTarget, mLevel, format, w, h, 0, size, data.data);
             else
                 glCompressedTexSubImage2DARB(mFaceTarget, mLevel, x, y, w, h, format, size, data.data);
             break;
         case GL_TEXTURE_3D:
-            if (dest.left == 0 && dest.top == 0 && dest.front == 0)
+            if (wholeLevel)
                 glCompressedTexImage3DARB(GL_TEXTURE_3D, mLevel, format, w, h, d, 0, size, data.data);
             else
                 glCompressedTexSubImage3DARB(GL_TEXTURE_3D, mLevel, x, y, z, w, h, d, format, size, data.data);
