@@ -79,6 +79,14 @@ protected:
         return out;
     }
 
+    /// A one-level DXT1 texture of w x h holding the blocks start.
+    TexturePtr dxt1Level(const String& name, uint w, uint h, const Bytes& start)
+    {
+        TexturePtr t = manual(name, TEX_TYPE_2D, w, h, 1, 0, PF_DXT1);
+        t->getBuffer()->blitFromMemory(PixelBox(w, h, 1, PF_DXT1, const_cast<unsigned char*>(start.data())));
+        return t;
+    }
+
     String mediaDir()
     {
         String dir = makeTempDir("media");
@@ -745,12 +753,11 @@ TEST_F(TextureTest, CompressedSubBoxesMustCoverWholeBlocks)
     if (!GLEW_EXT_texture_compression_s3tc)
         GTEST_SKIP() << "the driver has no GL_EXT_texture_compression_s3tc";
     // 12 x 6 DXT1: three blocks across, two down (the lower row is cut by the edge).
-    TexturePtr t = manual("dxtsub", TEX_TYPE_2D, 12, 6, 1, 0, PF_DXT1);
+    const Bytes start = randomBytes(48, 3);
+    TexturePtr t = dxt1Level("dxtsub", 12, 6, start);
     auto buf = t->getBuffer();
     ASSERT_EQ(buf->getWidth(), 12u);
     ASSERT_EQ(buf->getHeight(), 6u);
-    const Bytes start = randomBytes(48, 3);
-    buf->blitFromMemory(PixelBox(12, 6, 1, PF_DXT1, const_cast<unsigned char*>(start.data())));
     ASSERT_EQ(readBack(buf, PF_DXT1), start);
     const Bytes block = randomBytes(8, 4);
     struct Case
@@ -792,6 +799,30 @@ TEST_F(TextureTest, CompressedSubBoxesMustCoverWholeBlocks)
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
         EXPECT_EQ(width, 12);
+    }
+}
+
+TEST_F(TextureTest, CompressedSourcesOfAnotherSizeAreRefused)
+{
+    bringUp();
+    if (!GLEW_EXT_texture_compression_s3tc)
+        GTEST_SKIP() << "the driver has no GL_EXT_texture_compression_s3tc";
+    const Bytes start = randomBytes(32, 5);
+    auto buf = dxt1Level("dxtscale", 8, 8, start)->getBuffer();
+    // Blocks cannot be resampled: a 4 x 4 source for the 8 x 8 level, or a 8 x 8 one for a 4 x 4 box.
+    Bytes small = randomBytes(8, 6), large = randomBytes(32, 7);
+    const std::pair<PixelBox, Box> cases[] = {
+        {PixelBox(4, 4, 1, PF_DXT1, small.data()), Box(0, 0, 0, 8, 8, 1)},
+        {PixelBox(8, 8, 1, PF_DXT1, large.data()), Box(4, 4, 0, 8, 8, 1)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first.getWidth());
+        EXPECT_EQ(exceptionText([&] { buf->blitFromMemory(c.first, c.second); }),
+                  "GLHardwarePixelBuffer::blitFromMemory: Compressed images cannot be scaled: the source must be "
+                  "the size of the destination box");
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(readBack(buf, PF_DXT1), start);
     }
 }
 

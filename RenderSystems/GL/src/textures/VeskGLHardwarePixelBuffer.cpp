@@ -113,6 +113,11 @@ void GLHardwarePixelBuffer::blitFromMemory(const PixelBox& src, const Box& dstBo
     if (src.getWidth() != dstBox.getWidth() || src.getHeight() != dstBox.getHeight() ||
         src.getDepth() != dstBox.getDepth())
     {
+        // Blocks of compressed data are not pixels: nothing can resample them.
+        if (PixelUtil::isCompressed(src.format))
+            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                        "Compressed images cannot be scaled: the source must be the size of the destination box",
+                        "GLHardwarePixelBuffer::blitFromMemory");
         allocateBuffer();
         scaled = mLocalCopy.getSubVolume(dstBox);
         Image::scale(src, scaled, Image::FILTER_BILINEAR);
@@ -764,7 +769,9 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
 
 void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
 {
+    // A compressed source of another size is refused there rather than drawn scaled.
     if (!GLEW_EXT_framebuffer_object || PixelUtil::isLuminance(src.format) || PixelUtil::isLuminance(mFormat) ||
+        PixelUtil::isCompressed(src.format) ||
         (src.getWidth() == dstBox.getWidth() && src.getHeight() == dstBox.getHeight() &&
          src.getDepth() == dstBox.getDepth()))
     {
