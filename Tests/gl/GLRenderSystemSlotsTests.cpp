@@ -19,6 +19,7 @@
 #include <GL/glew.h>
 
 #include <functional>
+#include <limits>
 
 using namespace Vesk;
 using VeskTest::Engine;
@@ -143,6 +144,10 @@ TEST_F(Slots, EachSlotThroughTheHostInterfaceHasItsEffect)
              rs->convertColourValue(ColourValue(1.0f, 0.5f, 0.0f, 0.25f), &packed);
              EXPECT_EQ(packed, 0x400080FFu);
              EXPECT_EQ(rs->getColourVertexElementType(), VET_COLOUR_ABGR);
+             // NaN becomes 0 and infinities the ends of the range, as the image conversions make them.
+             const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+             rs->convertColourValue(ColourValue(nan, inf, -inf, -nan), &packed);
+             EXPECT_EQ(packed, 0x0000FF00u);
          }},
         {"setVertexDeclaration and setVertexBufferBinding leave GL alone",
          [&] {

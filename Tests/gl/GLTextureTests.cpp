@@ -5,6 +5,7 @@
 // Before the GL headers, whose X11 macros clash with its names.
 #include "VeskTestMedia.h"
 #include "VeskGLTestFixture.h"
+#include "VeskDriverSeam.h"
 
 #include "VeskException.h"
 #include "textures/VeskGLHardwarePixelBuffer.h"
@@ -76,6 +77,14 @@ protected:
         Bytes out(PixelUtil::getMemorySize(buf->getWidth(), buf->getHeight(), buf->getDepth(), f));
         buf->blitToMemory(PixelBox(buf->getWidth(), buf->getHeight(), buf->getDepth(), f, out.data()));
         return out;
+    }
+
+    /// A one-level DXT1 texture of w x h holding the blocks start.
+    TexturePtr dxt1Level(const String& name, uint w, uint h, const Bytes& start)
+    {
+        TexturePtr t = manual(name, TEX_TYPE_2D, w, h, 1, 0, PF_DXT1);
+        t->getBuffer()->blitFromMemory(PixelBox(w, h, 1, PF_DXT1, const_cast<unsigned char*>(start.data())));
+        return t;
     }
 
     String mediaDir()
@@ -310,6 +319,46 @@ TEST_F(TextureTest, B5G6R5KeepsRedInItsLowBits)
     t->getBuffer()->blitToMemory(PixelBox(2, 2, 1, PF_B5G6R5, back));
     EXPECT_EQ(back[3], red);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(TextureTest, R5G6B5KeepsTheLowBitOfGreenWhereTheDriverStores565)
+{
+    bringUp();
+    // Green's lowest bit alone: 5-5-5 storage loses it, 5-6-5 keeps it.
+    const uint16 lowGreen = 0x0020;
+    struct Case
+    {
+        const char* what;
+        bool disable565;
+        GLenum internal;
+        uint16 back;
+    };
+    const Case cases[] = {{"driver with GL_RGB565", false, GL_RGB565, lowGreen},
+                          {"driver without it", true, GL_RGB5, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DriverSeam seam;
+        if (c.disable565)
+        {
+            seam.disable(__GLEW_ARB_ES2_compatibility);
+            seam.disable(__GLEW_VERSION_4_1);
+        }
+        if (!c.disable565 && !GLPixelUtil::driverHasRGB565())
+            GTEST_SKIP() << "the driver has neither GL_ARB_ES2_compatibility nor GL 4.1";
+        TexturePtr t = manual(String("r5g6b5 ") + c.what, TEX_TYPE_2D, 2, 2, 1, 0, PF_R5G6B5);
+        const uint16 texels[4] = {lowGreen, lowGreen, lowGreen, lowGreen};
+        t->getBuffer()->blitFromMemory(PixelBox(2, 2, 1, PF_R5G6B5, const_cast<uint16*>(texels)));
+        GLint internal = 0;
+        glBindTexture(GL_TEXTURE_2D, std::static_pointer_cast<GLTexture>(t)->getGLTextureName());
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(GLenum(internal), c.internal);
+        uint16 back[4] = {1, 1, 1, 1};
+        t->getBuffer()->blitToMemory(PixelBox(2, 2, 1, PF_R5G6B5, back));
+        EXPECT_EQ(back[0], c.back);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 TEST_F(TextureTest, SubBoxesLandInTheirTexelsAndPixelStoreIsRestored)
@@ -701,13 +750,14 @@ TEST_F(TextureTest, BadSizesAndBoxesRaiseTheirTexts)
 TEST_F(TextureTest, CompressedSubBoxesMustCoverWholeBlocks)
 {
     bringUp();
+    if (!GLEW_EXT_texture_compression_s3tc)
+        GTEST_SKIP() << "the driver has no GL_EXT_texture_compression_s3tc";
     // 12 x 6 DXT1: three blocks across, two down (the lower row is cut by the edge).
-    TexturePtr t = manual("dxtsub", TEX_TYPE_2D, 12, 6, 1, 0, PF_DXT1);
+    const Bytes start = randomBytes(48, 3);
+    TexturePtr t = dxt1Level("dxtsub", 12, 6, start);
     auto buf = t->getBuffer();
     ASSERT_EQ(buf->getWidth(), 12u);
     ASSERT_EQ(buf->getHeight(), 6u);
-    const Bytes start = randomBytes(48, 3);
-    buf->blitFromMemory(PixelBox(12, 6, 1, PF_DXT1, const_cast<unsigned char*>(start.data())));
     ASSERT_EQ(readBack(buf, PF_DXT1), start);
     const Bytes block = randomBytes(8, 4);
     struct Case
@@ -720,6 +770,7 @@ TEST_F(TextureTest, CompressedSubBoxesMustCoverWholeBlocks)
         {Box(2, 0, 0, 6, 4, 1), false, 0},  // starts inside a block
         {Box(4, 2, 0, 8, 6, 1), false, 0},  // starts inside a block row
         {Box(4, 0, 0, 6, 2, 1), false, 0},  // ends inside a block, away from the edge
+        {Box(0, 0, 0, 4, 4, 1), true, 0},   // at the origin, smaller than the level: the level stays 12 x 6
         {Box(4, 0, 0, 8, 4, 1), true, 1},
         {Box(8, 4, 0, 12, 6, 1), true, 5},  // ends at the level's edge
     };
@@ -741,6 +792,37 @@ TEST_F(TextureTest, CompressedSubBoxesMustCoverWholeBlocks)
             EXPECT_EQ(err, "GLTextureBuffer::upload: Compressed sub-images must start on a 4 x 4 block and end on "
                            "one or at the edge of the level");
         EXPECT_EQ(readBack(buf, PF_DXT1), want);
+        // The level keeps its size (the binding the state record knows is put back).
+        GLint bound = 0, width = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, std::static_pointer_cast<GLTexture>(t)->getGLTextureName());
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        EXPECT_EQ(width, 12);
+    }
+}
+
+TEST_F(TextureTest, CompressedSourcesOfAnotherSizeAreRefused)
+{
+    bringUp();
+    if (!GLEW_EXT_texture_compression_s3tc)
+        GTEST_SKIP() << "the driver has no GL_EXT_texture_compression_s3tc";
+    const Bytes start = randomBytes(32, 5);
+    auto buf = dxt1Level("dxtscale", 8, 8, start)->getBuffer();
+    // Blocks cannot be resampled: a 4 x 4 source for the 8 x 8 level, or a 8 x 8 one for a 4 x 4 box.
+    Bytes small = randomBytes(8, 6), large = randomBytes(32, 7);
+    const std::pair<PixelBox, Box> cases[] = {
+        {PixelBox(4, 4, 1, PF_DXT1, small.data()), Box(0, 0, 0, 8, 8, 1)},
+        {PixelBox(8, 8, 1, PF_DXT1, large.data()), Box(4, 4, 0, 8, 8, 1)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first.getWidth());
+        EXPECT_EQ(exceptionText([&] { buf->blitFromMemory(c.first, c.second); }),
+                  "GLHardwarePixelBuffer::blitFromMemory: Compressed images cannot be scaled: the source must be "
+                  "the size of the destination box");
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(readBack(buf, PF_DXT1), start);
     }
 }
 

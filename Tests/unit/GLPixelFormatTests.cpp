@@ -82,12 +82,34 @@ TEST(GLPixelFormat, ReverseTableEveryRow)
         {0x8050, 6},  {0x8051, 26}, {0x8054, 37}, {0x8056, 8},  {0x8057, 9},  {0x8058, 12}, {0x8059, 15},
         {0x805B, 30}, {0x83F0, 17}, {0x83F1, 17}, {0x83F2, 19}, {0x83F3, 21}, {0x8814, 25}, {0x8815, 24},
         {0x8818, 33}, {0x8819, 36}, {0x881A, 23}, {0x881B, 22}, {0x881E, 32}, {0x881F, 35}, {0x8C41, 26},
-        {0x8C43, 12}, {0x8C4C, 17}, {0x8C4D, 17}, {0x8C4E, 19}, {0x8C4F, 21},
+        {0x8C43, 12}, {0x8C4C, 17}, {0x8C4D, 17}, {0x8C4E, 19}, {0x8C4F, 21}, {0x8D62, 6},
         // Anything else, unsized formats included.
         {GL_RGBA, 12}, {GL_RGB, 12}, {0, 12}, {0xFFFFFFFF, 12},
     };
     for (const auto& r : rows)
         EXPECT_EQ(GLPixelUtil::getClosestVESKFormat(r.first), r.second) << std::hex << r.first;
+}
+
+TEST(GLPixelFormat, FiveSixFiveStorageFollowsTheDriver)
+{
+    // GL_RGB565 keeps green's sixth bit; drivers without it store 5-5-5 (GL_RGB5).
+    struct Case
+    {
+        bool rgb565;
+        GLenum internal;
+    };
+    const Case cases[] = {{true, GL_RGB565}, {false, GL_RGB5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rgb565);
+        for (PixelFormat pf : {PF_R5G6B5, PF_B5G6R5})
+            for (bool gamma : {false, true})
+            {
+                EXPECT_EQ(GLPixelUtil::getGLInternalFormat(pf, gamma, c.rgb565), c.internal);
+                EXPECT_EQ(GLPixelUtil::getClosestGLInternalFormat(pf, gamma, c.rgb565), c.internal);
+            }
+        EXPECT_EQ(GLPixelUtil::getGLInternalFormat(PF_A1R5G5B5, false, c.rgb565), GLenum(GL_RGB5_A1));
+    }
 }
 
 TEST(GLPixelFormat, MaxMipmaps)

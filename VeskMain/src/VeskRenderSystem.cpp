@@ -3,6 +3,7 @@
 #include "VeskException.h"
 #include "VeskHardwareOcclusionQuery.h"
 #include "VeskLogManager.h"
+#include "VeskPixelFormat.h"
 #include "VeskRenderTarget.h"
 #include "VeskRenderTexture.h"
 #include "VeskRenderWindow.h"
@@ -207,13 +208,10 @@ void RenderSystem::_setVertexTexture(size_t unit, const TexturePtr& texture)
 
 void RenderSystem::convertColourValue(const ColourValue& colour, uint32* pDest)
 {
-    auto channel = [](Real v) { return static_cast<uint32>(std::min<Real>(std::max<Real>(v, 0), 1) * 255.0f + 0.5f); };
-    const uint32 r = channel(colour.r), g = channel(colour.g), b = channel(colour.b), a = channel(colour.a);
-    // ABGR puts red in the lowest byte: the bytes R, G, B, A in little-endian memory.
-    if (getColourVertexElementType() == VET_COLOUR_ABGR)
-        *pDest = (a << 24) | (b << 16) | (g << 8) | r;
-    else
-        *pDest = (a << 24) | (r << 16) | (g << 8) | b;
+    // ABGR puts red in the lowest byte: the bytes R, G, B, A in little-endian memory. The
+    // pixel packing clamps each channel (NaN to 0) before it becomes an integer.
+    const PixelFormat format = getColourVertexElementType() == VET_COLOUR_ABGR ? PF_A8B8G8R8 : PF_A8R8G8B8;
+    PixelUtil::packColour(colour.r, colour.g, colour.b, colour.a, format, pDest);
 }
 
 void RenderSystem::_initRenderTargets()

@@ -205,7 +205,7 @@ void GLFBOManager::detectFBOFormats()
         props.valid = false;
         props.modes.clear();
 
-        const GLenum internalFormat = GLPixelUtil::getGLInternalFormat(format, false);
+        const GLenum internalFormat = GLPixelUtil::getGLInternalFormat(format, false, GLPixelUtil::driverHasRGB565());
         if ((x != 0 && internalFormat == 0) || PixelUtil::isCompressed(format))
             continue;
         int bits[4];

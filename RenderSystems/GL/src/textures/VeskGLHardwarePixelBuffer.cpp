@@ -113,6 +113,11 @@ void GLHardwarePixelBuffer::blitFromMemory(const PixelBox& src, const Box& dstBo
     if (src.getWidth() != dstBox.getWidth() || src.getHeight() != dstBox.getHeight() ||
         src.getDepth() != dstBox.getDepth())
     {
+        // Blocks of compressed data are not pixels: nothing can resample them.
+        if (PixelUtil::isCompressed(src.format))
+            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                        "Compressed images cannot be scaled: the source must be the size of the destination box",
+                        "GLHardwarePixelBuffer::blitFromMemory");
         allocateBuffer();
         scaled = mLocalCopy.getSubVolume(dstBox);
         Image::scale(src, scaled, Image::FILTER_BILINEAR);
@@ -353,23 +358,27 @@ void GLTextureBuffer::upload(const PixelBox& data, const Box& dest)
         // Compressed data is never decoded to sRGB on its way in.
         const GLenum format = GLPixelUtil::getClosestGLInternalFormat(mFormat, false);
         const GLsizei size = static_cast<GLsizei>(data.getConsecutiveSize());
+        // glCompressedTexImage* redefines the level at the box's size: only a box that is
+        // the whole level may go through it; any smaller one, at the origin too, is a sub-image.
+        const bool wholeLevel = dest.left == 0 && dest.top == 0 && dest.front == 0 && dest.right == mWidth &&
+                                dest.bottom == mHeight && dest.back == mDepth;
         switch (mTarget)
         {
         case GL_TEXTURE_1D:
-            if (dest.left == 0)
+            if (wholeLevel)
                 glCompressedTexImage1DARB(GL_TEXTURE_1D, mLevel, format, w, 0, size, data.data);
             else
                 glCompressedTexSubImage1DARB(GL_TEXTURE_1D, mLevel, x, w, format, size, data.data);
             break;
         case GL_TEXTURE_2D:
         case GL_TEXTURE_CUBE_MAP:
-            if (dest.left == 0 && dest.top == 0)
+            if (wholeLevel)
                 glCompressedTexImage2DARB(mFaceTarget, mLevel, format, w, h, 0, size, data.data);
             else
                 glCompressedTexSubImage2DARB(mFaceTarget, mLevel, x, y, w, h, format, size, data.data);
             break;
         case GL_TEXTURE_3D:
-            if (dest.left == 0 && dest.top == 0 && dest.front == 0)
+            if (wholeLevel)
                 glCompressedTexImage3DARB(GL_TEXTURE_3D, mLevel, format, w, h, d, 0, size, data.data);
             else
                 glCompressedTexSubImage3DARB(GL_TEXTURE_3D, mLevel, x, y, z, w, h, d, format, size, data.data);
@@ -649,7 +658,7 @@ GLuint attachStandIn(PixelFormat destination, size_t w, size_t h)
         // The destination's own format was refused just now.
         if (candidates[i] == destination && i < 2)
             continue;
-        const GLenum fmt = GLPixelUtil::getClosestGLInternalFormat(candidates[i], false);
+        const GLenum fmt = GLPixelUtil::getClosestGLInternalFormat(candidates[i], false, GLPixelUtil::driverHasRGB565());
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -760,7 +769,9 @@ void GLTextureBuffer::blitFromTexture(GLTextureBuffer* src, const Box& srcBox, c
 
 void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
 {
+    // A compressed source of another size is refused there rather than drawn scaled.
     if (!GLEW_EXT_framebuffer_object || PixelUtil::isLuminance(src.format) || PixelUtil::isLuminance(mFormat) ||
+        PixelUtil::isCompressed(src.format) ||
         (src.getWidth() == dstBox.getWidth() && src.getHeight() == dstBox.getHeight() &&
          src.getDepth() == dstBox.getDepth()))
     {
@@ -792,7 +803,7 @@ void GLTextureBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox)
     mStateCache.bindTextureOnActiveUnit(target, id);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 1000);
     glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
-    const GLenum internal = GLPixelUtil::getClosestGLInternalFormat(source.format, false);
+    const GLenum internal = GLPixelUtil::getClosestGLInternalFormat(source.format, false, GLPixelUtil::driverHasRGB565());
     if (target == GL_TEXTURE_2D)
         glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, 0);
     else

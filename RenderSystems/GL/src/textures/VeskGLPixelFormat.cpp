@@ -130,6 +130,7 @@ const ReverseFormat kReverse[] = {
     {GL_LUMINANCE8_ALPHA8, PF_BYTE_LA},
     {GL_LUMINANCE16_ALPHA16, PF_SHORT_GR},
     {GL_RGB5, PF_R5G6B5},
+    {GL_RGB565, PF_R5G6B5},
     {GL_RGB8, PF_X8R8G8B8},
     {GL_RGB16, PF_SHORT_RGB},
     {GL_RGBA4, PF_A4R4G4B4},
@@ -163,16 +164,21 @@ GLenum GLPixelUtil::getGLOriginFormat(PixelFormat format) { return origin(format
 
 GLenum GLPixelUtil::getGLOriginDataType(PixelFormat format) { return origin(format).type; }
 
-GLenum GLPixelUtil::getGLInternalFormat(PixelFormat format, bool hwGamma)
+GLenum GLPixelUtil::getGLInternalFormat(PixelFormat format, bool hwGamma, bool rgb565)
 {
     if (format <= PF_UNKNOWN || format >= PF_COUNT)
         return 0;
+    // GL_RGB5 keeps five bits of green; only GL_RGB565 holds the sixth.
+    if (rgb565 && (format == PF_R5G6B5 || format == PF_B5G6R5))
+        return GL_RGB565;
     return hwGamma ? kInternal[format].gamma : kInternal[format].plain;
 }
 
-GLenum GLPixelUtil::getClosestGLInternalFormat(PixelFormat format, bool hwGamma)
+bool GLPixelUtil::driverHasRGB565() { return GLEW_ARB_ES2_compatibility || GLEW_VERSION_4_1; }
+
+GLenum GLPixelUtil::getClosestGLInternalFormat(PixelFormat format, bool hwGamma, bool rgb565)
 {
-    GLenum f = getGLInternalFormat(format, hwGamma);
+    GLenum f = getGLInternalFormat(format, hwGamma, rgb565);
     if (f)
         return f;
     return hwGamma ? GL_SRGB8_EXT : GL_RGBA8;

@@ -83,7 +83,7 @@ void GLTexture::createInternalResourcesImpl()
     if ((mUsage & TU_AUTOMIPMAP) && mNumRequestedMipmaps && mMipmapsHardwareGenerated)
         glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
 
-    const GLenum internal = GLPixelUtil::getClosestGLInternalFormat(mFormat, mHwGamma);
+    const GLenum internal = GLPixelUtil::getClosestGLInternalFormat(mFormat, mHwGamma, GLPixelUtil::driverHasRGB565());
     GLsizei width = static_cast<GLsizei>(mWidth), height = static_cast<GLsizei>(mHeight),
             depth = static_cast<GLsizei>(mDepth);
 
