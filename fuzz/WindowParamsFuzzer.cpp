@@ -23,6 +23,8 @@ using namespace Vesk;
 namespace {
 
 const unsigned int kDesktopDepth = 24;
+// Below the 16-bit sizes of the input, so that sizes beyond it are refused too.
+const unsigned int kLargestSide = 32767;
 
 void check(bool ok)
 {
@@ -39,7 +41,7 @@ unsigned long long parseHandle(const String& text)
 class ParamsWindow : public GLWindow
 {
 public:
-    ParamsWindow() : GLWindow("FuzzWindow", parseHandle) {}
+    ParamsWindow() : GLWindow("FuzzWindow", parseHandle, kLargestSide) {}
     unsigned int colourDepth() const { return mColourDepth; }
     /// What the platform's first step was given.
     bool opened = false;

@@ -1,17 +1,20 @@
 // What windows of both platforms do alike on the real driver: sizes checked before the
-// display server is asked, the multisampling a window reports, leaving full screen only
-// when in it, and reading a window back (closed windows, bad boxes, multisampled
-// buffers, the read buffer left as it was).
+// display server is asked (too small, beyond the window system, beyond the GL's viewport),
+// the multisampling a window reports, leaving full screen only when in it, and reading a
+// window back (closed windows, bad boxes, multisampled buffers, the read buffer left as it was).
 
 #include "VeskTestSupport.h"
 
 #include "VeskException.h"
 #include "core/VeskGLRenderSystem.h"
+#include "platform/VeskGLWindow.h"
 #include "VeskRenderWindow.h"
 
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 using namespace Vesk;
 using VeskTest::Engine;
@@ -20,8 +23,10 @@ namespace {
 
 #if defined(_WIN32)
 const String kWindowClass = "Win32Window";
+const unsigned int kPlatformSide = 32767;
 #else
 const String kWindowClass = "X11Window";
+const unsigned int kPlatformSide = 65535;
 #endif
 
 class GLWindowTest : public ::testing::Test
@@ -71,6 +76,79 @@ TEST_F(GLWindowTest, EmptySizesAreRefusedBeforeTheServerIsAsked)
     // Nothing was left half made: the engine goes on.
     RenderWindow* after = e.root->createRenderWindow("after", 16, 16, false);
     EXPECT_FALSE(after->isClosed());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GLWindowSize, RefusalsNameTheSmallerOfTheBounds)
+{
+    const GLWindow::SizeLimits x11 = {65535, 0, 0}, win32 = {32767, 0, 0}, withGL = {65535, 16384, 8192},
+                               glAboveWin32 = {32767, 65536, 65536};
+    const struct
+    {
+        unsigned int width, height;
+        GLWindow::SizeLimits limits;
+        const char* refusal;
+    } cases[] = {
+        {1, 1, x11, ""},
+        {65535, 65535, x11, ""},
+        {65536, 16, x11, "Window size must be at most 65535 x 65535, not 65536 x 16"},
+        {100000, 100000, x11, "Window size must be at most 65535 x 65535, not 100000 x 100000"},
+        {32767, 32767, win32, ""},
+        {16, 32768, win32, "Window size must be at most 32767 x 32767, not 16 x 32768"},
+        {16384, 8192, withGL, ""},
+        {16385, 8, withGL, "Window size must be at most 16384 x 8192, not 16385 x 8"},
+        {8, 8193, withGL, "Window size must be at most 16384 x 8192, not 8 x 8193"},
+        {32768, 32768, withGL, "Window size must be at most 16384 x 8192, not 32768 x 32768"},
+        {40000, 16, glAboveWin32, "Window size must be at most 32767 x 32767, not 40000 x 16"},
+        // The lower bound is checked first, as before.
+        {0, 100000, withGL, "Window size must be at least 1 x 1, not 0 x 100000"},
+        {100000, 0, x11, "Window size must be at least 1 x 1, not 100000 x 0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GLWindow::sizeRefusal(c.width, c.height, c.limits), c.refusal)
+            << c.width << " x " << c.height << " within " << c.limits.platformSide << ", GL "
+            << c.limits.glWidth << " x " << c.limits.glHeight;
+}
+
+TEST_F(GLWindowTest, SizesBeyondTheViewportAreRefusedOnceGLIsUp)
+{
+    e.root->initialise(false);
+    // Border-less: Windows widens captioned windows to a least width.
+    const NameValuePairList borderless = {{"border", "none"}};
+    RenderWindow* main = e.root->createRenderWindow("main", 64, 64, false, &borderless);
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    const unsigned int maxW = static_cast<unsigned int>(dims[0]), maxH = static_cast<unsigned int>(dims[1]);
+    ASSERT_LT(std::max(maxW, maxH), kPlatformSide) << "the GL's bound is the smaller one here";
+    void* context = VeskTest::currentGLContext();
+    const String bound = "Window size must be at most " + std::to_string(maxW) + " x " + std::to_string(maxH) + ", not ";
+    const struct
+    {
+        const char* what;
+        std::function<void()> ask;
+        String refusal;
+    } cases[] = {
+        {"a wider window", [&] { e.root->createRenderWindow("wide", maxW + 1, 16, false); },
+         kWindowClass + "::create: " + bound + std::to_string(maxW + 1) + " x 16"},
+        {"a taller full-screen window", [&] { e.root->createRenderWindow("tall", 16, maxH + 1, true); },
+         kWindowClass + "::create: " + bound + "16 x " + std::to_string(maxH + 1)},
+        {"a resize", [&] { main->resize(maxW + 1, 64); },
+         kWindowClass + "::resize: " + bound + std::to_string(maxW + 1) + " x 64"},
+        {"full screen", [&] { main->setFullscreen(true, 64, maxH + 1); },
+         kWindowClass + "::setFullscreen: " + bound + "64 x " + std::to_string(maxH + 1)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(raised<InvalidParametersException>(c.ask), c.refusal) << c.what;
+    EXPECT_EQ(e.rs->getRenderTarget("wide"), nullptr);
+    EXPECT_EQ(e.rs->getRenderTarget("tall"), nullptr);
+    EXPECT_EQ(main->getWidth(), 64u);
+    EXPECT_EQ(main->getHeight(), 64u);
+    EXPECT_FALSE(main->isFullScreen());
+    EXPECT_EQ(VeskTest::currentGLContext(), context);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // The bound itself is a size GL can hold.
+    RenderWindow* widest = e.root->createRenderWindow("widest", maxW, 16, false);
+    EXPECT_FALSE(widest->isClosed());
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

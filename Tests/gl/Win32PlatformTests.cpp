@@ -465,6 +465,37 @@ TEST_F(Win32Platform, ReadBackIsTopRowFirst)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(Win32Platform, SizesWin32WindowsCannotTakeAreRefusedWithNothingMade)
+{
+    // Positions in a client area travel as signed 16-bit halves of a message's lParam.
+    const String bound = "Win32Window::create: Window size must be at most 32767 x 32767, not ";
+
+    // The first window, from the options, with GL not up yet (windowed, it used to be cut
+    // down to the work area behind the engine's back).
+    e.rs->setConfigOption("Video Mode", "100000 x 16");
+    EXPECT_EQ(errorText([&] { e.root->initialise(true, "Win32Platform video mode"); }), bound + "100000 x 16");
+    EXPECT_EQ(FindWindowA("VeskGLWindow", "Win32Platform video mode"), HWND(0));
+
+    const struct
+    {
+        const char* title;
+        unsigned int width, height;
+        bool fullScreen;
+    } cases[] = {{"Win32Platform wide", 32768, 16, false}, {"Win32Platform tall", 16, 40000, true}};
+    // Outer sizes reach CreateWindowEx as asked.
+    const NameValuePairList outer = {{"outerDimensions", "true"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(errorText([&] { e.root->createRenderWindow(c.title, c.width, c.height, c.fullScreen, &outer); }),
+                  bound + std::to_string(c.width) + " x " + std::to_string(c.height));
+        EXPECT_EQ(e.rs->getRenderTarget(c.title), nullptr);
+        EXPECT_EQ(FindWindowA("VeskGLWindow", c.title), HWND(0));
+    }
+    EXPECT_EQ(VeskTest::currentGLContext(), nullptr) << "no context was made";
+    EXPECT_FALSE(static_cast<GLRenderSystem*>(e.rs)->isGLInitialised());
+}
+
 TEST_F(Win32Platform, FullScreenSwitching)
 {
     e.root->initialise(false);

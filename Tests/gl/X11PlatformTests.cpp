@@ -15,6 +15,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace Vesk;
@@ -237,6 +238,66 @@ TEST_F(X11Platform, FailedRequestsRaiseWithTheServersText)
     unsigned char pixel[4];
     after->copyContentsToMemory(PixelBox(1, 1, 1, PF_BYTE_RGBA, pixel));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(X11Platform, SizesX11CannotHoldAreRefusedWithNothingMade)
+{
+    // X11 sizes are 16-bit: 100000 used to become 34464 on the server while the window
+    // reported 100000, and reads beyond 34464 gave zeros with no error.
+    Display* dpy = static_cast<X11GLSupport*>(static_cast<GLRenderSystem*>(e.rs)->getGLSupport())->getDisplay();
+    // Other tests share the server: a window is looked for by its title.
+    auto onServer = [&](const char* title) {
+        ::Window root = 0, parent = 0, *children = 0;
+        unsigned int count = 0;
+        bool found = false;
+        XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count && !found; ++i)
+        {
+            char* name = 0;
+            if (XFetchName(dpy, children[i], &name) && name)
+            {
+                found = String(name) == title;
+                XFree(name);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    };
+    auto refusal = [](const std::function<void()>& ask) {
+        try
+        {
+            ask();
+        }
+        catch (const InvalidParametersException& ex)
+        {
+            return ex.getSource() + ": " + ex.getDescription();
+        }
+        return String("nothing raised");
+    };
+    const String bound = "X11Window::create: Window size must be at most 65535 x 65535, not ";
+
+    // The first window, from the options, with GL not up yet.
+    e.rs->setConfigOption("Video Mode", "100000 x 16");
+    EXPECT_EQ(refusal([&] { e.root->initialise(true, "X11Platform video mode"); }), bound + "100000 x 16");
+    EXPECT_FALSE(onServer("X11Platform video mode"));
+
+    const struct
+    {
+        const char* title;
+        unsigned int width, height;
+        bool fullScreen;
+    } cases[] = {{"X11Platform wide", 65536 + 16, 16, false}, {"X11Platform tall", 16, 70000, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(refusal([&] { e.root->createRenderWindow(c.title, c.width, c.height, c.fullScreen); }),
+                  bound + std::to_string(c.width) + " x " + std::to_string(c.height));
+        EXPECT_EQ(e.rs->getRenderTarget(c.title), nullptr);
+        EXPECT_FALSE(onServer(c.title));
+    }
+    EXPECT_EQ(VeskTest::currentGLContext(), nullptr) << "no context was made";
+    EXPECT_FALSE(static_cast<GLRenderSystem*>(e.rs)->isGLInitialised());
 }
 
 TEST_F(X11Platform, FullScreenWithoutModeChangeStillWorks)

@@ -29,7 +29,7 @@ void parseGLVersion(const String& version, DriverVersion& driverVersion)
 
 GLRenderSystem::GLRenderSystem()
     : mMinFilter(FO_LINEAR), mMipFilter(FO_POINT), mFixedFunctionTextureUnits(0), mDepthWrite(true),
-      mStencilMask(0xFFFFFFFF), mGLSupport(0), mUseAutoTextureMatrix(false), mGLInitialised(false),
+      mStencilMask(0xFFFFFFFF), mGLSupport(0), mUseAutoTextureMatrix(false), mGLInitialised(false), mMaxViewportDims(),
       mHardwareBufferManager(0), mGpuProgramManager(0), mGLSLProgramFactory(0), mGLSLLinkProgramManager(0), mCurrentLights(0),
       mBoundPrograms(),
       mMainContext(0), mCurrentContext(0), mRTTManager(0), mStateCache(new GLStateCache())

@@ -207,6 +207,12 @@ public:
     GLContext* _getCurrentContext() const { return mCurrentContext; }
     const std::list<GLContext*>& _getBackgroundContexts() const { return mBackgroundContexts; }
     bool isGLInitialised() const { return mGLInitialised; }
+    /// GL_MAX_VIEWPORT_DIMS, read at bring-up: the largest window GL draws whole. 0 x 0 while GL is not up.
+    void getMaxViewportDims(unsigned int& width, unsigned int& height) const
+    {
+        width = mMaxViewportDims[0];
+        height = mMaxViewportDims[1];
+    }
     /// The GL target enabled on a unit (0 = none), as the render system last set it.
     GLenum _getTextureType(size_t unit) const { return unit < static_cast<size_t>(kMaxTextureUnits) ? mTextureTypes[unit] : 0; }
     size_t _getActiveTextureUnit() const;
@@ -272,6 +278,7 @@ private:
     bool mUseAutoTextureMatrix;
     GLfloat mAutoTextureMatrix[16];
     bool mGLInitialised;
+    unsigned int mMaxViewportDims[2];
     HardwareBufferManager* mHardwareBufferManager;
     GLGpuProgramManager* mGpuProgramManager;
     GLSLProgramFactory* mGLSLProgramFactory;

@@ -23,6 +23,8 @@
 #include "VeskStringConverter.h"
 #include "VeskViewport.h"
 
+#include <algorithm>
+
 namespace Vesk {
 
 namespace {
@@ -145,6 +147,7 @@ void GLRenderSystem::shutdown()
     mStateCache->reset();
 
     mGLInitialised = false;
+    mMaxViewportDims[0] = mMaxViewportDims[1] = 0;
 }
 
 RenderWindow* GLRenderSystem::_createRenderWindow(const String& name, unsigned int width,
@@ -300,6 +303,11 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     if (caps->hasCapability(CAP_ANISOTROPY) && GLEW_EXT_texture_filter_anisotropic)
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
     mStateCache->setMaxAnisotropy(maxAnisotropy);
+    // Windows made or resized from now on are held to it. GL_MAX_VIEWPORT_DIMS: GL 1.0.
+    GLint viewportDims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportDims);
+    mMaxViewportDims[0] = static_cast<unsigned int>(std::max(viewportDims[0], 0));
+    mMaxViewportDims[1] = static_cast<unsigned int>(std::max(viewportDims[1], 0));
 
     const int rttMode = rttPreferredMode(getConfigOptions());
     chooseGLEntryPoints(*caps, rttMode);

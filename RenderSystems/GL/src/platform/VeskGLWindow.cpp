@@ -9,10 +9,28 @@
 #include "VeskStringConverter.h"
 #include "VeskWindowEventUtilities.h"
 
+#include <algorithm>
+
 namespace Vesk {
 
-GLWindow::GLWindow(const char* className, unsigned long long (*parseHandle)(const String&))
-    : mClassName(className), mParseHandle(parseHandle), mExternalWindow(false), mExternalGLControl(false), mExternalGLContext(false), mClosed(false),
+namespace {
+
+/// The GL render system the engine runs on, or null (no root, another render system).
+GLRenderSystem* activeGLRenderSystem()
+{
+    Root* root = Root::getSingletonPtr();
+    return root ? dynamic_cast<GLRenderSystem*>(root->getRenderSystem()) : 0;
+}
+
+String sizeText(unsigned int width, unsigned int height)
+{
+    return StringConverter::toString(width) + " x " + StringConverter::toString(height);
+}
+
+}
+
+GLWindow::GLWindow(const char* className, unsigned long long (*parseHandle)(const String&), unsigned int platformSide)
+    : mClassName(className), mParseHandle(parseHandle), mPlatformSide(platformSide), mExternalWindow(false), mExternalGLControl(false), mExternalGLContext(false), mClosed(false),
       mDisplayFrequency(0), mContext(0)
 {
     mActive = false;
@@ -21,14 +39,35 @@ GLWindow::GLWindow(const char* className, unsigned long long (*parseHandle)(cons
 
 String GLWindow::source(const char* method) const { return String(mClassName) + "::" + method; }
 
-void GLWindow::checkSize(unsigned int width, unsigned int height, const char* method) const
+String GLWindow::sizeRefusal(unsigned int width, unsigned int height, const SizeLimits& limits)
 {
     // Display servers refuse empty windows, and X11's refusal ends the process.
     if (width == 0 || height == 0)
-        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                    "Window size must be at least 1 x 1, not " + StringConverter::toString(width) + " x " +
-                        StringConverter::toString(height),
-                    source(method));
+        return "Window size must be at least 1 x 1, not " + sizeText(width, height);
+    // Beyond the window system's sides the server makes another window than the one asked for
+    // and reports none of it (X11 keeps the low 16 bits). Beyond GL_MAX_VIEWPORT_DIMS the
+    // context cannot draw the whole window, and reading its far pixels back can take the
+    // driver down (llvmpipe at 32768 x 32768).
+    unsigned int maxWidth = limits.platformSide, maxHeight = limits.platformSide;
+    if (limits.glWidth)
+        maxWidth = std::min(maxWidth, limits.glWidth);
+    if (limits.glHeight)
+        maxHeight = std::min(maxHeight, limits.glHeight);
+    if (width > maxWidth || height > maxHeight)
+        return "Window size must be at most " + sizeText(maxWidth, maxHeight) + ", not " + sizeText(width, height);
+    return String();
+}
+
+void GLWindow::checkSize(unsigned int width, unsigned int height, const char* method) const
+{
+    // The GL bound is known once the first window has brought GL up; that window is only
+    // held to the window system's.
+    SizeLimits limits = {mPlatformSide, 0, 0};
+    if (const GLRenderSystem* rs = activeGLRenderSystem())
+        rs->getMaxViewportDims(limits.glWidth, limits.glHeight);
+    const String refusal = sizeRefusal(width, height, limits);
+    if (!refusal.empty())
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, refusal, source(method));
 }
 
 void GLWindow::create(const String& name, unsigned int width, unsigned int height, bool fullScreen,
@@ -132,9 +171,7 @@ void GLWindow::destroy()
     {
         // While GL is up the render system keeps the context until its shutdown has deleted
         // the objects it made (see GLRenderSystem::_retireContext).
-        GLRenderSystem* rs = 0;
-        if (Root* root = Root::getSingletonPtr())
-            rs = dynamic_cast<GLRenderSystem*>(root->getRenderSystem());
+        GLRenderSystem* rs = activeGLRenderSystem();
         if (rs && rs->isGLInitialised())
             rs->_retireContext(own);
         else

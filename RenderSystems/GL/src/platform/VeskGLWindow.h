@@ -31,10 +31,23 @@ public:
     void getCustomAttribute(const String& name, void* data) override;
     void copyContentsToMemory(const PixelBox& dst, FrameBuffer buffer = FB_AUTO) override;
 
+    /// The largest window that can be made, side by side; a GL bound of 0 is not known yet.
+    struct SizeLimits
+    {
+        /// What the window system holds on either side.
+        unsigned int platformSide;
+        /// GL_MAX_VIEWPORT_DIMS, known once a window has brought GL up.
+        unsigned int glWidth;
+        unsigned int glHeight;
+    };
+    /// Why a window of this size cannot be made: the refusal's text, empty when it can.
+    static String sizeRefusal(unsigned int width, unsigned int height, const SizeLimits& limits);
+
 protected:
     /// `className` names the platform's class in exception sources ("X11Window");
-    /// `parseHandle` reads a window or context handle given as a number, at the platform's width.
-    GLWindow(const char* className, unsigned long long (*parseHandle)(const String&));
+    /// `parseHandle` reads a window or context handle given as a number, at the platform's width;
+    /// `platformSide` is the largest side the window system holds.
+    GLWindow(const char* className, unsigned long long (*parseHandle)(const String&), unsigned int platformSide);
 
     /// The parameters every platform reads, handles still as numbers.
     struct CreationParams : GLWindowParams
@@ -75,6 +88,7 @@ protected:
 
     const char* const mClassName;
     unsigned long long (*const mParseHandle)(const String&);
+    const unsigned int mPlatformSide;
 
     bool mExternalWindow;
     bool mExternalGLControl;

@@ -22,6 +22,9 @@ namespace {
 
 const char* const kWindowClass = "VeskGLWindow";
 const DWORD kResizableStyle = WS_VISIBLE | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
+// Window messages carry positions in a client area as signed 16-bit halves of their lParam
+// (WM_MOUSEMOVE and the other mouse messages, WM_MOVE): beyond 32767 a point has no number.
+const unsigned int kLargestWin32WindowSide = 32767;
 
 typedef BOOL(WINAPI* SwapIntervalEXT)(int);
 
@@ -37,7 +40,7 @@ MONITORINFO monitorInfo(HMONITOR monitor)
 }
 
 Win32Window::Win32Window(Win32GLSupport& support)
-    : GLWindow("Win32Window", parseHandle), mSupport(support), mWindowHandle(0), mDeviceContext(0), mRenderingContext(0), mDeviceName(0), mMonitor(0)
+    : GLWindow("Win32Window", parseHandle, kLargestWin32WindowSide), mSupport(support), mWindowHandle(0), mDeviceContext(0), mRenderingContext(0), mDeviceName(0), mMonitor(0)
 {
 }
 

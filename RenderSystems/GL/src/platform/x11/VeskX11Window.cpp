@@ -55,10 +55,13 @@ unsigned long long parseX11Handle(const String& text)
 {
     return static_cast<unsigned long long>(StringConverter::parseUnsignedLong(text));
 }
+
+// The protocol carries window sizes as 16-bit numbers; Xlib sends the low bits of a larger one.
+const unsigned int kLargestX11WindowSide = 65535;
 }
 
 X11Window::X11Window(X11GLSupport& support)
-    : GLWindow("X11Window", parseX11Handle), mSupport(support), mDisplay(support.getDisplay()), mWindow(0), mColormap(0), mFBConfig(0),
+    : GLWindow("X11Window", parseX11Handle, kLargestX11WindowSide), mSupport(support), mDisplay(support.getDisplay()), mWindow(0), mColormap(0), mFBConfig(0),
       mGLXContext(0), mMonitorIndex(0), mSavedCrtc(0), mSavedMode(0)
 {
 }
