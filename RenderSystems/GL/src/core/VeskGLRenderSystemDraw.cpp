@@ -122,8 +122,6 @@ void GLRenderSystem::clearFrameBuffer(unsigned int buffers, const ColourValue& c
 
 namespace {
 
-inline uint64 arrayBit(unsigned array) { return uint64(1) << array; }
-
 /// The GL primitive of an operation; with a geometry program that reads adjacency, the
 /// adjacency form where GL has one (GL 3.2 / GL_EXT_geometry_shader4).
 inline GLint glPrimitiveType(RenderOperation::OperationType type, bool adjacency)
