@@ -29,6 +29,17 @@ namespace Vesk {
 
 namespace {
 
+/// Releases and deletes every context of a list, which is left empty.
+void releaseContexts(std::list<GLContext*>& contexts)
+{
+    for (GLContext* ctx : contexts)
+    {
+        ctx->releaseContext();
+        delete ctx;
+    }
+    contexts.clear();
+}
+
 /// With the option "Debug Output", the current context's driver messages go to the log.
 void enableDebugOutput(const GLSupport& support, bool announce)
 {
@@ -116,12 +127,7 @@ void GLRenderSystem::shutdown()
     delete mRTTManager;
     mRTTManager = 0;
 
-    for (GLContext* ctx : mBackgroundContexts)
-    {
-        ctx->releaseContext();
-        delete ctx;
-    }
-    mBackgroundContexts.clear();
+    releaseContexts(mBackgroundContexts);
 
     mGLSupport->stop();
 
@@ -129,12 +135,7 @@ void GLRenderSystem::shutdown()
     mTextureManager = 0;
 
     // Every object is gone: the contexts that made them can go too.
-    for (GLContext* ctx : mRetiredContexts)
-    {
-        ctx->releaseContext();
-        delete ctx;
-    }
-    mRetiredContexts.clear();
+    releaseContexts(mRetiredContexts);
 
     if (teardown)
     {
@@ -317,7 +318,7 @@ void GLRenderSystem::initialiseFromRenderSystemCapabilities(RenderSystemCapabili
     else
         mHardwareBufferManager = new GLDefaultHardwareBufferManager();
 
-    mGpuProgramManager = new GLGpuProgramManager(mStateCache, this);
+    mGpuProgramManager = new GLGpuProgramManager(this);
     registerGLProgramFactories(*mGpuProgramManager, *caps);
 
     if (caps->isShaderProfileSupported("glsl"))

@@ -1,5 +1,7 @@
 #include "programs/VeskGLGpuProgramManager.h"
 
+#include "core/VeskGLRenderSystem.h"
+
 #include "programs/atifs/ATI_FS_GLGpuProgram.h"
 #include "programs/nvparse/VeskGLGpuNvparseProgram.h"
 
@@ -11,8 +13,7 @@
 
 namespace Vesk {
 
-GLGpuProgramManager::GLGpuProgramManager(GLStateCache* state, GLRenderSystem* renderSystem)
-    : mState(state), mRenderSystem(renderSystem)
+GLGpuProgramManager::GLGpuProgramManager(GLRenderSystem* renderSystem) : mRenderSystem(renderSystem)
 {
     ResourceGroupManager::getSingleton()._registerResourceManager(mResourceType, this);
 }
@@ -20,6 +21,11 @@ GLGpuProgramManager::GLGpuProgramManager(GLStateCache* state, GLRenderSystem* re
 const GLGpuProgramManager* GLGpuProgramManager::glManagerOf(ResourceManager* creator)
 {
     return dynamic_cast<const GLGpuProgramManager*>(creator);
+}
+
+GLStateCache* GLGpuProgramManager::getStateCache() const
+{
+    return mRenderSystem ? &mRenderSystem->_getStateCache() : 0;
 }
 
 GLGpuProgramManager::~GLGpuProgramManager()

@@ -22,11 +22,12 @@ typedef GpuProgram* (*GLProgramFactoryFunction)(ResourceManager* creator, const 
 class GLGpuProgramManager : public GpuProgramManager
 {
 public:
-    /** `state`: the render system's state record, handed to the programs the manager makes;
-        `renderSystem`: the one that binds them, told when one of them unloads. */
-    explicit GLGpuProgramManager(GLStateCache* state = 0, GLRenderSystem* renderSystem = 0);
+    /** `renderSystem`: the one that binds the programs the manager makes, told when one of
+        them unloads; its state record is the one they bind through. */
+    explicit GLGpuProgramManager(GLRenderSystem* renderSystem = 0);
     ~GLGpuProgramManager() override;
-    GLStateCache* getStateCache() const { return mState; }
+    /// The render system's state record (null without a render system).
+    GLStateCache* getStateCache() const;
     GLRenderSystem* getRenderSystem() const { return mRenderSystem; }
     /// A program's creator as a GL program manager: null unless it is one.
     static const GLGpuProgramManager* glManagerOf(ResourceManager* creator);
@@ -49,7 +50,6 @@ private:
                              ManualResourceLoader* loader, const String& syntaxCode);
 
     std::map<String, GLProgramFactoryFunction> mProgramMap;
-    GLStateCache* mState;
     GLRenderSystem* mRenderSystem;
 };
 
